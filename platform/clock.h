@@ -1,0 +1,65 @@
+// clock.h -- the performance counter, millisecond ticks, sleep and the time of day
+#pragma once
+
+#include <cstdint>
+
+#include "wintypes.h"
+
+struct SYSTEMTIME {
+  WORD wYear;
+  WORD wMonth;
+  WORD wDayOfWeek;
+  WORD wDay;
+  WORD wHour;
+  WORD wMinute;
+  WORD wSecond;
+  WORD wMilliseconds;
+};
+
+// Called by the frame gates and step timers. FALSE when there is no counter.
+BOOL QueryPerformanceFrequency(std::int64_t* frequency);  // counts per second
+BOOL QueryPerformanceCounter(std::int64_t* count);
+DWORD GetTickCount();  // milliseconds, wraps every 2^32 ms
+void Sleep(DWORD milliseconds);
+void GetSystemTime(SYSTEMTIME* time);  // UTC
+
+namespace platform {
+
+// Where the clock gets its time. Tests install their own source and step it by hand.
+class TimeSource {
+ public:
+  virtual ~TimeSource() = default;
+  virtual bool CounterFrequency(std::int64_t* frequency) = 0;
+  virtual std::int64_t Counter() = 0;
+  virtual std::uint32_t TickCount() = 0;
+  virtual void Sleep(std::uint32_t milliseconds) = 0;
+  virtual void SystemTime(SYSTEMTIME* time) = 0;
+};
+
+// Null restores the machine's clock. The source is not owned.
+void SetTimeSource(TimeSource* source);
+
+// A source that stands still until told to move: Sleep advances it.
+class ManualClock : public TimeSource {
+ public:
+  std::int64_t frequency = 1000000;  // counts per second
+  bool hasCounter = true;
+  std::int64_t counter = 0;
+  std::uint32_t ticks = 0;
+  SYSTEMTIME utc{2026, 1, 4, 1, 0, 0, 0, 0};
+
+  void AdvanceMs(std::uint32_t ms) {
+    counter += frequency * ms / 1000;
+    ticks += ms;
+  }
+  bool CounterFrequency(std::int64_t* f) override {
+    *f = hasCounter ? frequency : 0;
+    return hasCounter;
+  }
+  std::int64_t Counter() override { return counter; }
+  std::uint32_t TickCount() override { return ticks; }
+  void Sleep(std::uint32_t ms) override { AdvanceMs(ms); }
+  void SystemTime(SYSTEMTIME* time) override { *time = utc; }
+};
+
+}  // namespace platform
