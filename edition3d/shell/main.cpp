@@ -1,0 +1,4 @@
+// main.cpp -- prismat
+#include "shell/entry.h"
+
+int main() { return prismat::ProgramMain(); }

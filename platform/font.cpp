@@ -1,0 +1,192 @@
+// font.cpp -- system fonts through fontconfig, glyph bitmaps through FreeType
+#include "font.h"
+
+#include <GL/gl.h>
+#include <fontconfig/fontconfig.h>
+#include <ft2build.h>
+#include FT_FREETYPE_H
+#include FT_TRUETYPE_TABLES_H
+
+#include <cmath>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "codepage.h"
+#include "window_internal.h"
+
+struct GdiObject {
+  std::string file;  // what fontconfig found for the face
+  int faceIndex = 0;
+  int height = 0;
+  int width = 0;
+  int weight = 0;
+  DWORD charSet = 0;
+  bool italic = false;
+};
+
+namespace {
+
+// Font objects belong to the system until the process ends, as GDI objects do; the
+// games never delete theirs.
+std::vector<std::unique_ptr<GdiObject>>& Fonts() {
+  static std::vector<std::unique_ptr<GdiObject>> fonts;
+  return fonts;
+}
+
+FT_Library Library() {
+  static FT_Library library = [] {
+    FT_Library lib = nullptr;
+    if (FT_Init_FreeType(&lib) != 0) lib = nullptr;
+    return lib;
+  }();
+  return library;
+}
+
+// Resolves a face as a font mapper would: the named family or its metric alias, in the
+// wanted weight and slant, and always something.
+bool MatchFace(const char* faceName, int weight, bool italic, std::string* file, int* index) {
+  FcPattern* pattern = FcPatternCreate();
+  if (!pattern) return false;
+  if (faceName && *faceName) {
+    FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(faceName));
+  }
+  FcPatternAddInteger(pattern, FC_WEIGHT, weight >= 600 ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR);
+  FcPatternAddInteger(pattern, FC_SLANT, italic ? FC_SLANT_ITALIC : FC_SLANT_ROMAN);
+  FcPatternAddBool(pattern, FC_SCALABLE, FcTrue);
+  FcConfigSubstitute(nullptr, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(nullptr, pattern, &result);
+  FcPatternDestroy(pattern);
+  if (!match) return false;
+  FcChar8* path = nullptr;
+  bool ok = FcPatternGetString(match, FC_FILE, 0, &path) == FcResultMatch && path;
+  if (ok) {
+    *file = reinterpret_cast<const char*>(path);
+    int i = 0;
+    if (FcPatternGetInteger(match, FC_INDEX, 0, &i) == FcResultMatch) *index = i;
+  }
+  FcPatternDestroy(match);
+  return ok;
+}
+
+// Sets the face's size from the font's Windows-style height and width.
+void SetSize(FT_Face face, const GdiObject& font) {
+  double unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
+  const auto* os2 = static_cast<const TT_OS2*>(FT_Get_Sfnt_Table(face, FT_SFNT_OS2));
+  double em = 16;
+  if (font.height < 0) {
+    em = -font.height;  // character height: the em size
+  } else if (font.height > 0) {
+    double cell = os2 ? os2->usWinAscent + os2->usWinDescent : face->ascender - face->descender;
+    em = font.height * unitsPerEm / (cell > 0 ? cell : unitsPerEm);
+  }
+  double emWidth = em;
+  if (font.width > 0) {
+    double average = (os2 && os2->xAvgCharWidth > 0) ? os2->xAvgCharWidth : unitsPerEm / 2;
+    emWidth = font.width * unitsPerEm / average;
+  }
+  FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emWidth * 64)),
+                   static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
+}
+
+// Compiles one glBitmap list for glyph `glyphIndex` of the face at its set size.
+void CompileGlyph(FT_Face face, FT_UInt glyphIndex, GLuint list) {
+  static const GLubyte dummy = 0;  // glBitmap needs a pointer even for an empty glyph
+  std::vector<GLubyte> rows;
+  GLsizei width = 0, height = 0;
+  GLfloat xorig = 0, yorig = 0, xmove = 0;
+  if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
+    FT_GlyphSlot slot = face->glyph;
+    xmove = static_cast<GLfloat>(std::lround(slot->advance.x / 64.0));
+    if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0 &&
+        slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
+      const FT_Bitmap& bm = slot->bitmap;
+      width = static_cast<GLsizei>(bm.width);
+      height = static_cast<GLsizei>(bm.rows);
+      int rowBytes = (width + 7) / 8;
+      rows.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height));
+      // FreeType gives rows top-down, glBitmap wants them bottom-up.
+      for (int r = 0; r < height; ++r) {
+        const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
+        std::copy(src, src + rowBytes,
+                  rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - r) * rowBytes);
+      }
+      xorig = static_cast<GLfloat>(-slot->bitmap_left);
+      yorig = static_cast<GLfloat>(height - slot->bitmap_top);
+    }
+  }
+  glNewList(list, GL_COMPILE);
+  glBitmap(width, height, xorig, yorig, xmove, 0, rows.empty() ? &dummy : rows.data());
+  glEndList();
+}
+
+}  // namespace
+
+HFONT CreateFontA(int height, int width, int, int, int weight, DWORD italic, DWORD, DWORD,
+                  DWORD charSet, DWORD, DWORD, DWORD, DWORD, const char* faceName) {
+  auto owned = std::make_unique<GdiObject>();
+  GdiObject* font = owned.get();
+  font->height = height;
+  font->width = width;
+  font->weight = weight;
+  font->charSet = charSet;
+  font->italic = italic != 0;
+  if (!MatchFace(faceName, weight, font->italic, &font->file, &font->faceIndex)) return nullptr;
+  Fonts().push_back(std::move(owned));
+  return font;
+}
+
+HGDIOBJ SelectObject(HDC dc, HGDIOBJ object) {
+  WindowObject* w = platform::WindowOfDC(dc);
+  if (!w) return nullptr;
+  HGDIOBJ previous = dc->font;
+  dc->font = object;
+  return previous;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  auto& fonts = Fonts();
+  for (auto it = fonts.begin(); it != fonts.end(); ++it) {
+    if (it->get() == object) {
+      fonts.erase(it);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
+  if (!platform::WindowOfDC(dc) || !dc->font || !Library()) return FALSE;
+  const GdiObject& font = *dc->font;
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library(), font.file.c_str(), font.faceIndex, &face) != 0) return FALSE;
+  SetSize(face, font);
+  platform::CodePage page = font.charSet == RUSSIAN_CHARSET ? platform::CodePage::Cyrillic1251
+                                                            : platform::CodePage::Western1252;
+  glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
+  glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
+  glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
+  glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD code = first + i;
+    // Codes the code page leaves undefined draw the face's missing-glyph shape.
+    char32_t u = code < 256 ? platform::CodePageToUnicode(page, static_cast<unsigned char>(code))
+                            : static_cast<char32_t>(code);
+    FT_UInt glyph = u ? FT_Get_Char_Index(face, u) : 0;
+    CompileGlyph(face, glyph, listBase + i);
+  }
+  glPopClientAttrib();
+  FT_Done_Face(face);
+  return TRUE;
+}
+
+namespace platform {
+
+const char* FontFilePath(HFONT font) { return font ? font->file.c_str() : ""; }
+
+}  // namespace platform

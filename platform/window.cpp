@@ -1,0 +1,615 @@
+// window.cpp -- windows, the message queue and timers over SDL's video subsystem
+#include "window.h"
+
+#include <SDL.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <set>
+#include <string>
+
+#include "clock.h"
+#include "codepage.h"
+#include "faults.h"
+#include "window_internal.h"
+
+struct InstanceObject {};
+struct CursorObject {
+  std::uintptr_t id;
+};
+struct IconObject {
+  std::uintptr_t id;
+};
+struct GdiObject;
+
+namespace platform {
+namespace {
+
+// Frame of an overlapped window: caption bar and sizing border, as a desktop of the
+// games' era draws them. A popup has none.
+constexpr int kFrameSide = 4;
+constexpr int kFrameBottom = 4;
+constexpr int kCaptionTop = 24;  // caption bar plus top border
+
+struct ClassRecord {
+  WNDCLASSEXA wc;
+  HINSTANCE instance;
+};
+
+struct WindowSystem {
+  std::map<std::string, ClassRecord> classes;
+  std::set<WindowObject*> windows;
+  std::deque<MSG> queue;
+  bool quitPosted = false;
+  int quitCode = 0;
+  bool videoUp = false;
+  std::string lastClassName;  // the class name the video system reports as WM_CLASS
+  int cursorCount = 0;        // ShowCursor display count
+  SDL_Cursor* cursor = nullptr;
+};
+
+WindowSystem& System() {
+  static WindowSystem system;
+  return system;
+}
+
+InstanceObject theInstance;
+
+bool DriverWasRequested() {
+  const char* driver = std::getenv("SDL_VIDEODRIVER");
+  return driver != nullptr && *driver != '\0';
+}
+
+// Starts SDL's video subsystem; fails when there is no real display (SDL would fall
+// back to its offscreen driver, unless a test asked for that driver).
+bool EnsureVideo() {
+  WindowSystem& ws = System();
+  if (ws.videoUp) return true;
+  if (!ws.lastClassName.empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", ws.lastClassName.c_str(), 1);
+  }
+  SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
+  SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+  if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  bool headless =
+      driver && (std::strcmp(driver, "offscreen") == 0 || std::strcmp(driver, "dummy") == 0);
+  if (headless && !DriverWasRequested()) {
+    SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    return false;
+  }
+  ws.videoUp = true;
+  return true;
+}
+
+WindowObject* WindowBySdlId(std::uint32_t id) {
+  for (WindowObject* w : System().windows) {
+    if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
+  }
+  return nullptr;
+}
+
+int SdlKeyToVk(SDL_Keycode key) {
+  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
+  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
+  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
+  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (key - SDLK_KP_1);
+  switch (key) {
+    case SDLK_BACKSPACE: return VK_BACK;
+    case SDLK_TAB: return VK_TAB;
+    case SDLK_RETURN:
+    case SDLK_KP_ENTER: return VK_RETURN;
+    case SDLK_LSHIFT:
+    case SDLK_RSHIFT: return VK_SHIFT;
+    case SDLK_LCTRL:
+    case SDLK_RCTRL: return VK_CONTROL;
+    case SDLK_LALT:
+    case SDLK_RALT: return VK_MENU;
+    case SDLK_PAUSE: return VK_PAUSE;
+    case SDLK_ESCAPE: return VK_ESCAPE;
+    case SDLK_SPACE: return VK_SPACE;
+    case SDLK_PAGEUP: return VK_PRIOR;
+    case SDLK_PAGEDOWN: return VK_NEXT;
+    case SDLK_END: return VK_END;
+    case SDLK_HOME: return VK_HOME;
+    case SDLK_LEFT: return VK_LEFT;
+    case SDLK_UP: return VK_UP;
+    case SDLK_RIGHT: return VK_RIGHT;
+    case SDLK_DOWN: return VK_DOWN;
+    case SDLK_INSERT: return VK_INSERT;
+    case SDLK_DELETE: return VK_DELETE;
+    case SDLK_KP_0: return VK_NUMPAD0;
+    default: return 0;
+  }
+}
+
+void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  MSG msg{};
+  msg.hwnd = window;
+  msg.message = message;
+  msg.wParam = wParam;
+  msg.lParam = lParam;
+  msg.time = GetTickCount();
+  System().queue.push_back(msg);
+}
+
+void PostSize(WindowObject* w, WPARAM kind, int width, int height) {
+  Post(w, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
+}
+
+void TranslateKey(const SDL_KeyboardEvent& key) {
+  WindowObject* w = WindowBySdlId(key.windowID);
+  if (!w) {
+    if (System().windows.empty()) return;
+    w = *System().windows.begin();
+  }
+  int vk = SdlKeyToVk(key.keysym.sym);
+  if (vk == 0) return;
+  bool down = key.type == SDL_KEYDOWN;
+  bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
+  // Alt combinations and F10 are system keys; they do not reach WM_KEYDOWN.
+  bool system = alt || vk == VK_F10;
+  UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
+  LPARAM lParam = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xFF) << 16);
+  if (alt) lParam |= KEY_ALT_HELD;
+  if (!down) lParam |= KEY_PREVIOUSLY_DOWN | KEY_TRANSITION_UP;
+  if (down && key.repeat) lParam |= KEY_PREVIOUSLY_DOWN;
+  Post(w, message, static_cast<WPARAM>(vk), lParam);
+}
+
+void TranslateWindowEvent(const SDL_WindowEvent& e) {
+  WindowObject* w = WindowBySdlId(e.windowID);
+  if (!w) return;
+  switch (e.event) {
+    case SDL_WINDOWEVENT_SIZE_CHANGED:
+      if (!w->minimized && (e.data1 != w->clientWidth || e.data2 != w->clientHeight)) {
+        w->clientWidth = e.data1;
+        w->clientHeight = e.data2;
+        PostSize(w, SIZE_RESTORED, w->clientWidth, w->clientHeight);
+      }
+      break;
+    case SDL_WINDOWEVENT_MINIMIZED:
+      if (!w->minimized) {
+        w->minimized = true;
+        PostSize(w, SIZE_MINIMIZED, 0, 0);
+      }
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (w->minimized || e.event == SDL_WINDOWEVENT_MAXIMIZED) {
+        w->minimized = false;
+        SDL_GetWindowSize(w->sdl, &w->clientWidth, &w->clientHeight);
+        PostSize(w, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
+                 w->clientWidth, w->clientHeight);
+      }
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED:
+      Post(w, WM_ACTIVATEAPP, TRUE, 0);
+      break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      Post(w, WM_ACTIVATEAPP, FALSE, 0);
+      break;
+    case SDL_WINDOWEVENT_CLOSE:
+      Post(w, WM_CLOSE, 0, 0);
+      break;
+    default:
+      break;
+  }
+}
+
+void PumpEvents() {
+  if (!System().videoUp) return;
+  SDL_Event e;
+  while (SDL_PollEvent(&e)) {
+    switch (e.type) {
+      case SDL_KEYDOWN:
+      case SDL_KEYUP:
+        TranslateKey(e.key);
+        break;
+      case SDL_WINDOWEVENT:
+        TranslateWindowEvent(e.window);
+        break;
+      case SDL_QUIT:  // a signal (SIGINT, SIGTERM): close every window as a session end would
+        for (WindowObject* w : System().windows) Post(w, WM_CLOSE, 0, 0);
+        break;
+      default:
+        break;
+    }
+  }
+}
+
+bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
+  if (window && msg.hwnd != window) return false;
+  if (filterMin == 0 && filterMax == 0) return true;
+  return msg.message >= filterMin && msg.message <= filterMax;
+}
+
+bool TakeTimer(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  if (!(filterMin == 0 && filterMax == 0) && (WM_TIMER < filterMin || WM_TIMER > filterMax)) {
+    return false;
+  }
+  std::uint32_t now = GetTickCount();
+  for (WindowObject* w : System().windows) {
+    if (window && w != window) continue;
+    for (auto& [id, timer] : w->timers) {
+      if (static_cast<std::int32_t>(now - timer.due) < 0) continue;
+      *msg = MSG{};
+      msg->hwnd = w;
+      msg->message = WM_TIMER;
+      msg->wParam = id;
+      msg->time = now;
+      if (remove) {
+        // Elapses missed while the program was busy fold into this one message.
+        do {
+          timer.due += timer.period;
+        } while (static_cast<std::int32_t>(now - timer.due) >= 0);
+      }
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+WindowObject* LiveWindow(HWND window) {
+  if (!window) return nullptr;
+  return System().windows.count(window) ? window : nullptr;
+}
+
+WindowObject* WindowOfDC(HDC dc) {
+  if (!dc) return nullptr;
+  WindowObject* w = LiveWindow(dc->window);
+  return (w && &w->dc == dc) ? w : nullptr;
+}
+
+std::uint32_t SdlWindowId(HWND window) {
+  WindowObject* w = LiveWindow(window);
+  return (w && w->sdl) ? SDL_GetWindowID(w->sdl) : 0;
+}
+
+void ResetWindowSystem() {
+  WindowSystem& ws = System();
+  while (!ws.windows.empty()) {
+    WindowObject* w = *ws.windows.begin();
+    ws.windows.erase(w);
+    if (w->sdl) SDL_DestroyWindow(w->sdl);
+    delete w;
+  }
+  ws.classes.clear();
+  ws.queue.clear();
+  ws.quitPosted = false;
+  ws.quitCode = 0;
+  if (ws.cursor) SDL_FreeCursor(ws.cursor);
+  ws.cursor = nullptr;
+  ws.cursorCount = 0;
+  if (ws.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
+  ws.videoUp = false;
+  ws.lastClassName.clear();
+}
+
+}  // namespace platform
+
+using platform::LiveWindow;
+using platform::System;
+
+HINSTANCE GetModuleHandleA(const char*) { return &platform::theInstance; }
+
+ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
+  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
+  if (platform::FaultActive(platform::Fault::RegisterClass)) return 0;
+  auto& classes = System().classes;
+  if (classes.count(wc->lpszClassName)) return 0;
+  classes[wc->lpszClassName] = platform::ClassRecord{*wc, wc->hInstance};
+  System().lastClassName = wc->lpszClassName;
+  return static_cast<ATOM>(0xC000 + classes.size());
+}
+
+ATOM RegisterClassA(const WNDCLASSA* wc) {
+  if (!wc) return 0;
+  WNDCLASSEXA ex{};
+  ex.cbSize = sizeof ex;
+  ex.style = wc->style;
+  ex.lpfnWndProc = wc->lpfnWndProc;
+  ex.cbClsExtra = wc->cbClsExtra;
+  ex.cbWndExtra = wc->cbWndExtra;
+  ex.hInstance = wc->hInstance;
+  ex.hIcon = wc->hIcon;
+  ex.hCursor = wc->hCursor;
+  ex.hbrBackground = wc->hbrBackground;
+  ex.lpszMenuName = wc->lpszMenuName;
+  ex.lpszClassName = wc->lpszClassName;
+  return RegisterClassExA(&ex);
+}
+
+BOOL UnregisterClassA(const char* className, HINSTANCE) {
+  if (platform::FaultActive(platform::Fault::UnregisterClass)) return FALSE;
+  if (!className) return FALSE;
+  auto& classes = System().classes;
+  auto it = classes.find(className);
+  if (it == classes.end()) return FALSE;
+  for (WindowObject* w : System().windows) {
+    if (w->className == className) return FALSE;  // still in use
+  }
+  classes.erase(it);
+  return TRUE;
+}
+
+HCURSOR LoadCursorA(HINSTANCE, std::uintptr_t cursorId) {
+  static CursorObject arrow{IDC_ARROW};
+  static CursorObject cross{IDC_CROSS};
+  if (cursorId == IDC_ARROW) return &arrow;
+  if (cursorId == IDC_CROSS) return &cross;
+  return nullptr;
+}
+
+HICON LoadIconA(HINSTANCE, std::uintptr_t iconId) {
+  static IconObject application{IDI_APPLICATION};
+  return iconId == IDI_APPLICATION ? &application : nullptr;
+}
+
+HGDIOBJ GetStockObject(int object) {
+  static int blackBrush;
+  return object == BLACK_BRUSH ? reinterpret_cast<HGDIOBJ>(&blackBrush) : nullptr;
+}
+
+int ShowCursor(BOOL show) {
+  auto& ws = System();
+  ws.cursorCount += show ? 1 : -1;
+  if (ws.videoUp) SDL_ShowCursor(ws.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return ws.cursorCount;
+}
+
+void ClientSizeForStyle(DWORD style, DWORD, int outerWidth, int outerHeight, int* clientWidth,
+                        int* clientHeight) {
+  int w = outerWidth, h = outerHeight;
+  if (style & WS_CAPTION) {
+    w -= 2 * platform::kFrameSide;
+    h -= platform::kCaptionTop + platform::kFrameBottom;
+  }
+  *clientWidth = std::max(w, 1);
+  *clientHeight = std::max(h, 1);
+}
+
+HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
+                     int x, int y, int width, int height, HWND, HMENU, HINSTANCE, void*) {
+  if (platform::FaultActive(platform::Fault::CreateWindow)) return nullptr;
+  if (!className) return nullptr;
+  auto& ws = System();
+  auto cls = ws.classes.find(className);
+  if (cls == ws.classes.end()) return nullptr;
+  if (!platform::EnsureVideo()) return nullptr;
+
+  auto* w = new WindowObject;
+  w->proc = cls->second.wc.lpfnWndProc;
+  w->className = className;
+  w->caption = windowName ? windowName : "";
+  w->style = style;
+  w->exStyle = exStyle;
+  w->dc.window = w;
+  ClientSizeForStyle(style, exStyle, width, height, &w->clientWidth, &w->clientHeight);
+
+  // Every format ChoosePixelFormat offers is met by this visual.
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_RED_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_GREEN_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
+  if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+  if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  int sx = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
+  int sy = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? SDL_WINDOWPOS_UNDEFINED : y;
+  std::string title = platform::CodePageToUtf8(platform::CodePage::Cyrillic1251, w->caption);
+  w->sdl = SDL_CreateWindow(title.c_str(), sx, sy, w->clientWidth, w->clientHeight, flags);
+  if (!w->sdl) {
+    delete w;
+    return nullptr;
+  }
+  if (cls->second.wc.hCursor) {
+    SDL_SystemCursor kind = cls->second.wc.hCursor->id == IDC_CROSS ? SDL_SYSTEM_CURSOR_CROSSHAIR
+                                                                      : SDL_SYSTEM_CURSOR_ARROW;
+    if (ws.cursor) SDL_FreeCursor(ws.cursor);
+    ws.cursor = SDL_CreateSystemCursor(kind);
+    if (ws.cursor) SDL_SetCursor(ws.cursor);
+  }
+  ws.windows.insert(w);
+  if (w->proc(w, WM_CREATE, 0, 0) == -1) {
+    DestroyWindow(w);
+    return nullptr;
+  }
+  return w;
+}
+
+BOOL DestroyWindow(HWND window) {
+  if (platform::FaultActive(platform::Fault::DestroyWindow)) return FALSE;
+  WindowObject* w = LiveWindow(window);
+  if (!w) return FALSE;
+  w->proc(w, WM_DESTROY, 0, 0);
+  auto& ws = System();
+  if (!LiveWindow(window)) return TRUE;  // destroyed from inside WM_DESTROY
+  ws.windows.erase(w);
+  ws.queue.erase(std::remove_if(ws.queue.begin(), ws.queue.end(),
+                                [w](const MSG& m) { return m.hwnd == w; }),
+                 ws.queue.end());
+  if (w->sdl) SDL_DestroyWindow(w->sdl);
+  delete w;
+  return TRUE;
+}
+
+BOOL IsWindow(HWND window) { return LiveWindow(window) ? TRUE : FALSE; }
+
+BOOL ShowWindow(HWND window, int command) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return FALSE;
+  bool wasVisible = (SDL_GetWindowFlags(w->sdl) & SDL_WINDOW_SHOWN) != 0;
+  switch (command) {
+    case SW_HIDE:
+      SDL_HideWindow(w->sdl);
+      return wasVisible;
+    case SW_MINIMIZE:
+    case SW_SHOWMINIMIZED:
+      SDL_ShowWindow(w->sdl);
+      SDL_MinimizeWindow(w->sdl);
+      break;
+    case SW_RESTORE:
+      SDL_ShowWindow(w->sdl);
+      SDL_RestoreWindow(w->sdl);
+      break;
+    default:
+      SDL_ShowWindow(w->sdl);
+      break;
+  }
+  if (!w->shownOnce) {
+    w->shownOnce = true;
+    SendMessageA(w, WM_SIZE, SIZE_RESTORED,
+                 MAKELPARAM(static_cast<WORD>(w->clientWidth), static_cast<WORD>(w->clientHeight)));
+  }
+  return wasVisible;
+}
+
+BOOL UpdateWindow(HWND window) { return LiveWindow(window) ? TRUE : FALSE; }
+
+BOOL SetForegroundWindow(HWND window) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return FALSE;
+  SDL_RaiseWindow(w->sdl);
+  return TRUE;
+}
+
+HWND SetFocus(HWND window) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return nullptr;
+  SDL_SetWindowInputFocus(w->sdl);
+  return nullptr;
+}
+
+BOOL SetWindowTextA(HWND window, const char* text) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return FALSE;
+  w->caption = text ? text : "";
+  std::string title = platform::CodePageToUtf8(platform::CodePage::Cyrillic1251, w->caption);
+  SDL_SetWindowTitle(w->sdl, title.c_str());
+  return TRUE;
+}
+
+int GetWindowTextA(HWND window, char* text, int maxCount) {
+  WindowObject* w = LiveWindow(window);
+  if (!w || !text || maxCount <= 0) return 0;
+  int n = std::min<int>(static_cast<int>(w->caption.size()), maxCount - 1);
+  std::memcpy(text, w->caption.data(), static_cast<std::size_t>(n));
+  text[n] = '\0';
+  return n;
+}
+
+BOOL GetClientRect(HWND window, RECT* rect) {
+  WindowObject* w = LiveWindow(window);
+  if (!w || !rect) return FALSE;
+  *rect = RECT{0, 0, w->minimized ? 0 : w->clientWidth, w->minimized ? 0 : w->clientHeight};
+  return TRUE;
+}
+
+int GetSystemMetrics(int index) {
+  if (index != SM_CXSCREEN && index != SM_CYSCREEN) return 0;
+  if (!platform::EnsureVideo()) return 0;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
+  return index == SM_CXSCREEN ? mode.w : mode.h;
+}
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+  if (!msg) return FALSE;
+  auto& ws = System();
+  bool remove = (removeMessage & PM_REMOVE) != 0;
+  platform::PumpEvents();
+  for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
+    if (!platform::Matches(*it, window, filterMin, filterMax)) continue;
+    *msg = *it;
+    if (remove) ws.queue.erase(it);
+    return TRUE;
+  }
+  if (ws.quitPosted && !window &&
+      ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
+    *msg = MSG{};
+    msg->message = WM_QUIT;
+    msg->wParam = static_cast<WPARAM>(ws.quitCode);
+    msg->time = GetTickCount();
+    if (remove) ws.quitPosted = false;
+    return TRUE;
+  }
+  return platform::TakeTimer(msg, window, filterMin, filterMax, remove) ? TRUE : FALSE;
+}
+
+BOOL TranslateMessage(const MSG* msg) {
+  return (msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) ? TRUE : FALSE;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  WindowObject* w = LiveWindow(msg->hwnd);
+  if (!w) return 0;
+  return w->proc(w, msg->message, msg->wParam, msg->lParam);
+}
+
+void PostQuitMessage(int exitCode) {
+  System().quitPosted = true;
+  System().quitCode = exitCode;
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window && !LiveWindow(window)) return FALSE;
+  platform::Post(window, message, wParam, lParam);
+  return TRUE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return 0;
+  return w->proc(w, message, wParam, lParam);
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & KEY_ALT_HELD)) SendMessageA(window, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT elapse, void*) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return 0;
+  std::uint32_t period = std::max<UINT>(elapse, 10);  // the system's shortest period
+  w->timers[id] = WindowObject::Timer{period, GetTickCount() + period};
+  return id;
+}
+
+BOOL KillTimer(HWND window, std::uintptr_t id) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return FALSE;
+  return w->timers.erase(id) ? TRUE : FALSE;
+}
+
+HDC GetDC(HWND window) {
+  if (platform::FaultActive(platform::Fault::GetDC)) return nullptr;
+  WindowObject* w = LiveWindow(window);
+  return w ? &w->dc : nullptr;
+}
+
+int ReleaseDC(HWND window, HDC dc) {
+  if (platform::FaultActive(platform::Fault::ReleaseDC)) return 0;
+  WindowObject* w = LiveWindow(window);
+  return (w && &w->dc == dc) ? 1 : 0;
+}
+
+BOOL DeleteDC(HDC dc) { return dc ? TRUE : FALSE; }
+
+HWND WindowFromDC(HDC dc) { return platform::WindowOfDC(dc); }
