@@ -286,9 +286,8 @@ void ResetWindowSystem() {
   if (ws.cursor) SDL_FreeCursor(ws.cursor);
   ws.cursor = nullptr;
   ws.cursorCount = 0;
-  if (ws.videoUp) SDL_QuitSubSystem(SDL_INIT_VIDEO);
-  ws.videoUp = false;
-  ws.lastClassName.clear();
+  // The video system stays up: shutting it down unloads the X libraries SDL opened,
+  // which would hide their allocations from the leak checker's suppressions.
 }
 
 }  // namespace platform

@@ -99,8 +99,7 @@ namespace platform {
 
 // Raw id of the SDL window behind a handle (0 for none); for tests.
 std::uint32_t SdlWindowId(HWND window);
-// Destroys every window and class and shuts the video system down, so a test starts
-// from a clean state.
+// Destroys every window and class and empties the queue, so a test starts clean.
 void ResetWindowSystem();
 
 }  // namespace platform

@@ -1,1 +1,250 @@
+// window_test.cpp -- windows, the message queue, key translation and timers
+#include "platform/window.h"
+
+#include <SDL.h>
 #include <gtest/gtest.h>
+
+#include <cstring>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/faults.h"
+
+namespace {
+
+struct Seen {
+  HWND window;
+  UINT message;
+  WPARAM wParam;
+  LPARAM lParam;
+};
+std::vector<Seen> seen;
+bool destroyOnClose = true;
+
+LRESULT RecordingProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  seen.push_back({window, message, wParam, lParam});
+  if (message == WM_DESTROY) PostQuitMessage(7);
+  if (message == WM_CLOSE && !destroyOnClose) return 0;
+  return DefWindowProcA(window, message, wParam, lParam);
+}
+
+class WindowTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    seen.clear();
+    destroyOnClose = true;
+    platform::SetTimeSource(&clock);
+    WNDCLASSA wc{};
+    wc.lpfnWndProc = RecordingProc;
+    wc.lpszClassName = "TestClass";
+    ASSERT_NE(RegisterClassA(&wc), 0);
+  }
+  void TearDown() override {
+    platform::ResetWindowSystem();
+    platform::SetTimeSource(nullptr);
+    platform::ClearFaults();
+  }
+  HWND Create(DWORD style = WS_OVERLAPPEDWINDOW) {
+    return CreateWindowExA(0, "TestClass", "Caption", style, 0, 0, 800, 600, nullptr, nullptr,
+                           GetModuleHandleA(nullptr), nullptr);
+  }
+  // Every message the queue hands out now, dispatched.
+  std::vector<MSG> Drain() {
+    std::vector<MSG> out;
+    MSG msg;
+    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      out.push_back(msg);
+      if (msg.message != WM_QUIT) DispatchMessageA(&msg);
+    }
+    return out;
+  }
+  void PushKey(HWND window, Uint32 type, SDL_Keycode key, Uint16 mod = 0, Uint8 repeat = 0) {
+    SDL_Event e{};
+    e.type = type;
+    e.key.type = type;
+    e.key.windowID = platform::SdlWindowId(window);
+    e.key.state = type == SDL_KEYDOWN ? SDL_PRESSED : SDL_RELEASED;
+    e.key.repeat = repeat;
+    e.key.keysym.sym = key;
+    e.key.keysym.mod = mod;
+    SDL_PushEvent(&e);
+  }
+
+  platform::ManualClock clock;
+};
+
+TEST_F(WindowTest, CreateSendsCreateBeforeReturningAndFirstShowSendsClientSize) {
+  HWND w = Create();
+  ASSERT_NE(w, nullptr);
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].message, WM_CREATE);
+  EXPECT_EQ(seen[0].window, w);
+
+  ShowWindow(w, SW_SHOW);
+  ASSERT_EQ(seen.size(), 2u);
+  EXPECT_EQ(seen[1].message, WM_SIZE);
+  int cw = 0, ch = 0;
+  ClientSizeForStyle(WS_OVERLAPPEDWINDOW, 0, 800, 600, &cw, &ch);
+  EXPECT_EQ(LOWORD(seen[1].lParam), cw);
+  EXPECT_EQ(HIWORD(seen[1].lParam), ch);
+  EXPECT_LT(cw, 800);  // the frame takes its share of the outer size
+  EXPECT_LT(ch, 600);
+  RECT r{};
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, cw);
+  EXPECT_EQ(r.bottom, ch);
+  ShowWindow(w, SW_SHOW);
+  EXPECT_EQ(seen.size(), 2u) << "only the first show sends a size";
+}
+
+TEST_F(WindowTest, PopupClientAreaIsTheWholeSize) {
+  int cw = 0, ch = 0;
+  ClientSizeForStyle(WS_POPUP | WS_CLIPSIBLINGS, 0, 400, 300, &cw, &ch);
+  EXPECT_EQ(cw, 400);
+  EXPECT_EQ(ch, 300);
+}
+
+TEST_F(WindowTest, UnknownClassAndFaultGiveNoWindow) {
+  EXPECT_EQ(CreateWindowExA(0, "NoSuchClass", "", 0, 0, 0, 10, 10, nullptr, nullptr, nullptr,
+                            nullptr),
+            nullptr);
+  platform::SetFault(platform::Fault::CreateWindow);
+  EXPECT_EQ(Create(), nullptr);
+  EXPECT_TRUE(seen.empty());
+}
+
+TEST_F(WindowTest, KeysBecomeKeyMessagesWithVirtualCodesAndRepeatBit) {
+  HWND w = Create();
+  struct Case {
+    Uint32 type;
+    SDL_Keycode key;
+    Uint16 mod;
+    Uint8 repeat;
+    UINT message;
+    WPARAM vk;
+    bool previouslyDown;
+  };
+  const Case cases[] = {
+      {SDL_KEYDOWN, SDLK_UP, 0, 0, WM_KEYDOWN, VK_UP, false},
+      {SDL_KEYDOWN, SDLK_UP, 0, 1, WM_KEYDOWN, VK_UP, true},  // auto-repeat
+      {SDL_KEYUP, SDLK_UP, 0, 0, WM_KEYUP, VK_UP, true},
+      {SDL_KEYDOWN, SDLK_SPACE, 0, 0, WM_KEYDOWN, VK_SPACE, false},
+      {SDL_KEYDOWN, SDLK_ESCAPE, 0, 0, WM_KEYDOWN, VK_ESCAPE, false},
+      {SDL_KEYDOWN, SDLK_RETURN, 0, 0, WM_KEYDOWN, VK_RETURN, false},
+      {SDL_KEYDOWN, SDLK_a, 0, 0, WM_KEYDOWN, 'A', false},
+      {SDL_KEYDOWN, SDLK_LALT, KMOD_LALT, 0, WM_SYSKEYDOWN, VK_MENU, false},  // system keys
+      {SDL_KEYDOWN, SDLK_F10, 0, 0, WM_SYSKEYDOWN, VK_F10, false},
+      {SDL_KEYDOWN, SDLK_LEFT, KMOD_LALT, 0, WM_SYSKEYDOWN, VK_LEFT, false},
+  };
+  for (const Case& c : cases) PushKey(w, c.type, c.key, c.mod, c.repeat);
+  std::vector<MSG> got = Drain();
+  ASSERT_EQ(got.size(), std::size(cases));
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(got[i].hwnd, w);
+    EXPECT_EQ(got[i].message, cases[i].message);
+    EXPECT_EQ(got[i].wParam, cases[i].vk);
+    EXPECT_EQ((got[i].lParam & KEY_PREVIOUSLY_DOWN) != 0, cases[i].previouslyDown);
+  }
+}
+
+TEST_F(WindowTest, AltF4ClosesAndCloseDestroysThroughTheDefaultProcedure) {
+  HWND w = Create();
+  PushKey(w, SDL_KEYDOWN, SDLK_F4, KMOD_LALT);
+  std::vector<MSG> got = Drain();
+  std::vector<UINT> order;
+  for (const Seen& s : seen) order.push_back(s.message);
+  EXPECT_EQ(order, (std::vector<UINT>{WM_CREATE, WM_SYSKEYDOWN, WM_CLOSE, WM_DESTROY}));
+  EXPECT_FALSE(IsWindow(w));
+  ASSERT_FALSE(got.empty());
+  EXPECT_EQ(got.back().message, WM_QUIT);
+  EXPECT_EQ(got.back().wParam, 7u);
+}
+
+TEST_F(WindowTest, QuitComesAfterWaitingMessagesAndOnlyOnce) {
+  HWND w = Create();
+  PostQuitMessage(3);
+  PostMessageA(w, WM_USER, 1, 2);
+  std::vector<MSG> got = Drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_USER);
+  EXPECT_EQ(got[1].message, WM_QUIT);
+  EXPECT_EQ(got[1].wParam, 3u);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, PeekWithoutRemoveLeavesTheMessage) {
+  HWND w = Create();
+  PostMessageA(w, WM_USER, 0, 0);
+  MSG msg;
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_USER);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+}
+
+TEST_F(WindowTest, TimerFiresOncePerPeriodAndNeverInABacklog) {
+  HWND w = Create();
+  ASSERT_EQ(SetTimer(w, 1, 50, nullptr), 1u);
+  auto timers = [&] {
+    int n = 0;
+    for (const MSG& m : Drain()) n += m.message == WM_TIMER && m.wParam == 1;
+    return n;
+  };
+  clock.AdvanceMs(49);
+  EXPECT_EQ(timers(), 0);
+  clock.AdvanceMs(1);
+  EXPECT_EQ(timers(), 1);
+  EXPECT_EQ(timers(), 0);
+  clock.AdvanceMs(50 * 10);  // a stall of ten periods yields one message
+  EXPECT_EQ(timers(), 1);
+  clock.AdvanceMs(49);
+  EXPECT_EQ(timers(), 0) << "the schedule keeps its phase after a stall";
+  clock.AdvanceMs(1);
+  EXPECT_EQ(timers(), 1);
+  EXPECT_TRUE(KillTimer(w, 1));
+  clock.AdvanceMs(100);
+  EXPECT_EQ(timers(), 0);
+}
+
+TEST_F(WindowTest, TimerWaitsBehindOtherMessages) {
+  HWND w = Create();
+  SetTimer(w, 1, 50, nullptr);
+  clock.AdvanceMs(60);
+  PostMessageA(w, WM_USER, 0, 0);
+  std::vector<MSG> got = Drain();
+  ASSERT_EQ(got.size(), 2u);
+  EXPECT_EQ(got[0].message, WM_USER);
+  EXPECT_EQ(got[1].message, WM_TIMER);
+}
+
+TEST_F(WindowTest, CaptionRoundTripsInTheCodePage) {
+  HWND w = Create();
+  const char* text = "Kelvo \xed\xe0 \xea\xee\xed\xea\xf3\xf0\xf1";  // "на конкурс" in 1251
+  ASSERT_TRUE(SetWindowTextA(w, text));
+  char back[64];
+  EXPECT_EQ(GetWindowTextA(w, back, sizeof back), static_cast<int>(std::strlen(text)));
+  EXPECT_STREQ(back, text);
+  SDL_Window* sdl = SDL_GetWindowFromID(platform::SdlWindowId(w));
+  EXPECT_STREQ(SDL_GetWindowTitle(sdl), "Kelvo на конкурс");
+}
+
+TEST_F(WindowTest, ClassCannotBeRegisteredTwiceOrUnregisteredWhileInUse) {
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = RecordingProc;
+  wc.lpszClassName = "TestClass";
+  EXPECT_EQ(RegisterClassA(&wc), 0);
+  HWND w = Create();
+  EXPECT_FALSE(UnregisterClassA("TestClass", nullptr));
+  DestroyWindow(w);
+  EXPECT_TRUE(UnregisterClassA("TestClass", nullptr));
+  EXPECT_FALSE(UnregisterClassA("TestClass", nullptr));
+}
+
+TEST_F(WindowTest, ScreenMetricsComeFromTheDisplay) {
+  EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
+  EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+}
+
+}  // namespace

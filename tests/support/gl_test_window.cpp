@@ -1,6 +1,8 @@
 // gl_test_window.cpp -- a real window with a current OpenGL context, for drawing tests
 #include "tests/support/gl_test_window.h"
 
+#include <algorithm>
+
 #include "platform/glcontext.h"
 
 namespace testing_support {

@@ -1,0 +1,250 @@
+// x11_session.cpp -- drive a game through the X server: XTest keys, window captures
+#include "x11_session.h"
+
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <thread>
+
+extern char** environ;
+
+namespace e2e {
+
+bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
+  auto end = Clock::now() + timeout;
+  while (Clock::now() < end) {
+    if (done()) return true;
+    std::this_thread::sleep_for(milliseconds(20));
+  }
+  return done();
+}
+
+GameProcess::GameProcess(const std::string& path, const std::vector<std::string>& args,
+                         const std::map<std::string, std::optional<std::string>>& env,
+                         const std::string& workDir) {
+  char pattern[] = "/tmp/e2e-stderr-XXXXXX";
+  int fd = mkstemp(pattern);
+  stderrPath_ = pattern;
+
+  std::map<std::string, std::string> vars;
+  for (char** e = environ; *e; ++e) {
+    std::string kv = *e;
+    auto eq = kv.find('=');
+    if (eq != std::string::npos) vars[kv.substr(0, eq)] = kv.substr(eq + 1);
+  }
+  for (const auto& [k, v] : env) {
+    if (v) {
+      vars[k] = *v;
+    } else {
+      vars.erase(k);
+    }
+  }
+  std::vector<std::string> envStrings;
+  for (const auto& [k, v] : vars) envStrings.push_back(k + "=" + v);
+  std::vector<char*> envp;
+  for (auto& s : envStrings) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argStrings{path};
+  argStrings.insert(argStrings.end(), args.begin(), args.end());
+  std::vector<char*> argv;
+  for (auto& s : argStrings) argv.push_back(s.data());
+  argv.push_back(nullptr);
+
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, fd, 2);
+  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
+  std::string cwd = workDir;
+  if (!cwd.empty()) posix_spawn_file_actions_addchdir_np(&actions, cwd.c_str());
+  if (posix_spawn(&pid_, path.c_str(), &actions, nullptr, argv.data(), envp.data()) != 0) {
+    pid_ = -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  close(fd);
+}
+
+GameProcess::~GameProcess() {
+  if (Running()) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  unlink(stderrPath_.c_str());
+}
+
+bool GameProcess::Running() {
+  if (pid_ <= 0 || status_) return false;
+  int status = 0;
+  pid_t r = waitpid(pid_, &status, WNOHANG);
+  if (r == 0) return true;
+  status_ = WIFEXITED(status) ? WEXITSTATUS(status) : -WTERMSIG(status);
+  return false;
+}
+
+std::optional<int> GameProcess::WaitExit(milliseconds timeout) {
+  WaitUntil([this] { return !Running(); }, timeout);
+  return status_;
+}
+
+std::string GameProcess::Stderr() const {
+  std::ifstream in(stderrPath_);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+bool Image::SavePpm(const std::string& path) const {
+  FILE* f = std::fopen(path.c_str(), "wb");
+  if (!f) return false;
+  std::fprintf(f, "P6\n%d %d\n255\n", width, height);
+  std::fwrite(rgb.data(), 1, rgb.size(), f);
+  std::fclose(f);
+  return true;
+}
+
+X11Session::X11Session() { display_ = XOpenDisplay(nullptr); }
+
+X11Session::~X11Session() {
+  if (display_) XCloseDisplay(display_);
+}
+
+namespace {
+
+int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+std::optional<unsigned long> X11Session::FindWindow(const std::string& wmClass,
+                                                    milliseconds timeout) {
+  std::optional<unsigned long> found;
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  WaitUntil(
+      [&] {
+        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return false;
+        for (unsigned i = 0; i < n && !found; ++i) {
+          XClassHint hint{};
+          if (XGetClassHint(display_, children[i], &hint)) {
+            XWindowAttributes attrs{};
+            if (hint.res_class && wmClass == hint.res_class &&
+                XGetWindowAttributes(display_, children[i], &attrs) &&
+                attrs.map_state == IsViewable) {
+              found = children[i];
+            }
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+          }
+        }
+        if (children) XFree(children);
+        return found.has_value();
+      },
+      timeout);
+  XSetErrorHandler(old);
+  return found;
+}
+
+bool X11Session::WindowExists(unsigned long window) {
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes attrs{};
+  bool exists = XGetWindowAttributes(display_, window, &attrs) != 0;
+  XSetErrorHandler(old);
+  return exists;
+}
+
+std::string X11Session::WindowName(unsigned long window) {
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  char* name = nullptr;
+  std::string result;
+  if (XFetchName(display_, window, &name) && name) {
+    result = name;
+    XFree(name);
+  }
+  XSetErrorHandler(old);
+  return result;
+}
+
+std::string X11Session::WaitForName(unsigned long window,
+                                    const std::function<bool(const std::string&)>& accept,
+                                    milliseconds timeout) {
+  std::string name;
+  WaitUntil(
+      [&] {
+        name = WindowName(window);
+        return accept(name);
+      },
+      timeout);
+  return name;
+}
+
+void X11Session::Focus(unsigned long window) {
+  XSetInputFocus(display_, window, RevertToParent, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11Session::Close(unsigned long window) {
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = XInternAtom(display_, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(XInternAtom(display_, "WM_DELETE_WINDOW", False));
+  e.xclient.data.l[1] = CurrentTime;
+  XSendEvent(display_, window, False, NoEventMask, &e);
+  XSync(display_, False);
+}
+
+void X11Session::KeyDown(const char* keysym) {
+  KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(display_, code, True, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11Session::KeyUp(const char* keysym) {
+  KeyCode code = XKeysymToKeycode(display_, XStringToKeysym(keysym));
+  XTestFakeKeyEvent(display_, code, False, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11Session::Tap(const char* keysym, milliseconds hold) {
+  KeyDown(keysym);
+  std::this_thread::sleep_for(hold);
+  KeyUp(keysym);
+}
+
+Image X11Session::Capture(unsigned long window) {
+  Image image;
+  XWindowAttributes attrs{};
+  if (!XGetWindowAttributes(display_, window, &attrs)) return image;
+  XImage* x = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attrs.width),
+                        static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+  if (!x) return image;
+  image.width = attrs.width;
+  image.height = attrs.height;
+  image.rgb.resize(static_cast<std::size_t>(image.width) * image.height * 3);
+  for (int y = 0; y < image.height; ++y) {
+    for (int xx = 0; xx < image.width; ++xx) {
+      unsigned long p = XGetPixel(x, xx, y);
+      std::uint8_t* d = &image.rgb[(static_cast<std::size_t>(y) * image.width + xx) * 3];
+      d[0] = static_cast<std::uint8_t>((p & x->red_mask) >> 16);
+      d[1] = static_cast<std::uint8_t>((p & x->green_mask) >> 8);
+      d[2] = static_cast<std::uint8_t>(p & x->blue_mask);
+    }
+  }
+  XDestroyImage(x);
+  return image;
+}
+
+void X11Session::Sync() { XSync(display_, False); }
+
+}  // namespace e2e

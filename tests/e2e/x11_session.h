@@ -1,0 +1,84 @@
+// x11_session.h -- drive a game as a player would: its window, keys and screen, via X
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+struct _XDisplay;  // Xlib's Display
+
+namespace e2e {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+
+// A game started as a user starts it; standard error goes to a file we can read.
+class GameProcess {
+ public:
+  // `env` entries are set (a value of nullopt removes the variable) on top of ours.
+  GameProcess(const std::string& path, const std::vector<std::string>& args,
+              const std::map<std::string, std::optional<std::string>>& env = {},
+              const std::string& workDir = "");
+  ~GameProcess();
+  GameProcess(const GameProcess&) = delete;
+  GameProcess& operator=(const GameProcess&) = delete;
+
+  pid_t pid() const { return pid_; }
+  bool Running();
+  // The exit code, or nullopt if it did not end in time (or died from a signal: -signal).
+  std::optional<int> WaitExit(milliseconds timeout);
+  std::string Stderr() const;
+
+ private:
+  pid_t pid_ = -1;
+  std::optional<int> status_;
+  std::string stderrPath_;
+};
+
+struct Image {
+  int width = 0, height = 0;
+  std::vector<std::uint8_t> rgb;  // top row first
+  std::uint32_t At(int x, int y) const {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * width + x) * 3];
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+  }
+  bool SavePpm(const std::string& path) const;
+};
+
+// The connection to the display named by DISPLAY.
+class X11Session {
+ public:
+  X11Session();
+  ~X11Session();
+  bool ok() const { return display_ != nullptr; }
+
+  // A top-level window whose WM_CLASS class is `wmClass`, waited for up to `timeout`.
+  std::optional<unsigned long> FindWindow(const std::string& wmClass, milliseconds timeout);
+  bool WindowExists(unsigned long window);
+  std::string WindowName(unsigned long window);
+  // Waits until the caption satisfies `accept`; returns the last caption seen.
+  std::string WaitForName(unsigned long window, const std::function<bool(const std::string&)>& accept,
+                          milliseconds timeout);
+  void Focus(unsigned long window);
+  // What a window manager does on the close box: WM_DELETE_WINDOW.
+  void Close(unsigned long window);
+  void KeyDown(const char* keysym);
+  void KeyUp(const char* keysym);
+  void Tap(const char* keysym, milliseconds hold = milliseconds(80));
+  Image Capture(unsigned long window);
+  void Sync();
+
+ private:
+  ::_XDisplay* display_ = nullptr;
+};
+
+// Sleeps in small steps until `done` holds or the time is up.
+bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
+
+}  // namespace e2e
