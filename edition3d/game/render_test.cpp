@@ -1,0 +1,1 @@
+// render_test.cpp -- the play screen drawn for real and read back
