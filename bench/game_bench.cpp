@@ -25,6 +25,31 @@ void BM_ShadeGrid(benchmark::State& state) {
 }
 BENCHMARK(BM_ShadeGrid)->Unit(benchmark::kMicrosecond);
 
+// The same grid through the public Turbulence, one call per corner: the straightforward
+// form, for the ratio.
+void BM_ShadeGridThroughTurbulence(benchmark::State& state) {
+  ResetRandom();
+  auto game = std::make_unique<GameState>();
+  SetupLevel(*game, 3, 1);
+  const std::array<float, 9>& m = Rotation;
+  float time = 17.0f;
+  for (auto _ : state) {
+    for (int i = 0; i <= FieldHeight; ++i) {
+      const float u = static_cast<float>(i) / 8.0f;
+      float p[3] = {u * m[1] + time * m[2], u * m[4] + time * m[5], u * m[7] + time * m[8]};
+      for (int j = 0; j <= FieldWidth; ++j) {
+        game->Shade[i][j] = Turbulence(game->Noise, p[0], p[1], p[2], 2.0f) * 1.5f + 0.5f;
+        p[0] = p[0] + 0.125f * m[0];
+        p[1] = p[1] + 0.125f * m[3];
+        p[2] = p[2] + 0.125f * m[6];
+      }
+    }
+    benchmark::DoNotOptimize(game->Shade);
+    time += 0.0167f;
+  }
+}
+BENCHMARK(BM_ShadeGridThroughTurbulence)->Unit(benchmark::kMicrosecond);
+
 // A tick with many enemies bouncing through the open field; the player stands still.
 void BM_GameTick(benchmark::State& state) {
   ResetRandom();
