@@ -63,13 +63,13 @@ using ShadeGrid = std::array<std::array<float, FieldWidth + 1>, FieldHeight + 1>
 // The whole state of one game. Value-initialised ({}) it is all zero, as before the
 // first new game. About 60 KB: hold it statically or on the heap.
 struct GameState {
-  NoiseTables Noise{};
-  ShadeGrid Shade{};   // written by the renderer every frame
-  float Time = 0;      // game time, in seconds
+  NoiseTables Noise{};     // renewed by every level set-up
+  ShadeGrid Shade{};       // rewritten by the renderer every frame
+  float Time = 0;          // game time, in seconds
   std::int32_t Level = 0;  // = number of enemies placed at set-up
   std::int32_t Lives = 0;
-  float Captured = 0;  // captured share of the interior, 0..1
-  float Target = 0;    // share that wins the level
+  float Captured = 0;      // captured share of the interior, 0..1
+  float Target = 0;        // share that wins the level
   std::array<Cell, FieldCells> Cells{};
   std::array<Mark, FieldCells> Marks{};  // cleared by every tick
   std::vector<GameObject> Objects;       // [0] is the player, the rest enemies
@@ -106,7 +106,7 @@ inline CellClass ClassifyCell(const GameState& game, std::int32_t x, std::int32_
 }
 
 // Walls in every 4-connected open region on which no enemy stands (EnemyHere marks).
-// Needs Visited clear on every cell, as the tick leaves it.
+// Expects no Visited marks: the tick clears every mark before anything moves.
 void CaptureRegions(GameState& game);
 // Share of the interior that is wall.
 float CapturedShare(const GameState& game);
