@@ -1,0 +1,128 @@
+// player_test.cpp -- loading, starting and stopping the embedded song; position queries
+#include "music/player.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+#include <vector>
+
+#include "music/mixer.h"
+#include "music/output.h"
+#include "music/song.h"
+#include "platform/faults.h"
+#include "platform/resources.h"
+#include "xm/xm_writer.h"
+
+namespace prismat {
+namespace {
+
+// Two channels, one order of 16 rows at speed 3: a row every 36 ms, the order wraps
+// every 0.56 s, so position queries move visibly within a short test.
+std::vector<std::uint8_t> ShortLoopModule() {
+  XmModule m;
+  m.channels = 2;
+  m.defaultSpeed = 3;
+  m.orders = {0, 0};
+  XmPattern p = MakeXmPattern(16, 2);
+  for (int row = 0; row < 16; row += 2) p.At(row, row % 4 / 2) = XmCell{49, 1, 0, 0, 0};
+  m.patterns.push_back(p);
+  XmInstrument square;
+  XmSample s;
+  for (int i = 0; i < 32; ++i) s.data.push_back(i < 16 ? 40 : -40);
+  s.loop = kXmLoopForward;
+  s.loopLength = 32;
+  square.samples.push_back(s);
+  m.instruments.push_back(square);
+  return WriteXm(m);
+}
+
+class Player : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    platform::ClearFaults();
+    MusicReset();
+    bytes_ = ShortLoopModule();
+    platform::RegisterResource("PLAYER_TEST", "ZZZ", bytes_.data(), bytes_.size());
+  }
+  void TearDown() override {
+    MusicReset();
+    platform::UnregisterResource("PLAYER_TEST", "ZZZ");
+    platform::ClearFaults();
+  }
+  std::vector<std::uint8_t> bytes_;
+};
+
+TEST_F(Player, SecondLoadIsRefusedAndLeavesTheSongAlone) {
+  ASSERT_TRUE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  MusicSong* song = MusicLoadedSong();
+  ASSERT_NE(song, nullptr);
+  std::vector<unsigned char> before(reinterpret_cast<unsigned char*>(song),
+                                    reinterpret_cast<unsigned char*>(song) + sizeof(MusicSong));
+  EXPECT_FALSE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  EXPECT_FALSE(MusicLoad("OTHER", "YYY"));
+  EXPECT_EQ(MusicLoadedSong(), song);
+  EXPECT_EQ(0, std::memcmp(before.data(), song, sizeof(MusicSong)));
+}
+
+TEST_F(Player, MissingResourceMeansNoMusic) {
+  struct Case {
+    const char* name;
+    const char* type;
+  };
+  for (Case c : {Case{"NO_SUCH", "ZZZ"}, Case{"PLAYER_TEST", "ZZ"}}) {
+    MusicReset();
+    EXPECT_TRUE(MusicLoad(c.name, c.type)) << c.name << "/" << c.type;
+    EXPECT_EQ(MusicLoadedSong(), nullptr);
+    EXPECT_FALSE(MusicStart());
+    EXPECT_FALSE(MusicStop());
+    EXPECT_EQ(Output.stream, nullptr);
+  }
+  // A failed load leaves the way open for another try.
+  EXPECT_TRUE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  EXPECT_NE(MusicLoadedSong(), nullptr);
+}
+
+TEST_F(Player, NoSoundDeviceMeansStartFails) {
+  ASSERT_TRUE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  platform::SetFault(platform::Fault::AudioOpen);
+  EXPECT_FALSE(MusicStart());
+  EXPECT_FALSE(Output.thread.joinable());
+  EXPECT_EQ(SongGetTime(MusicLoadedSong()), 0u);
+  EXPECT_TRUE(MusicStop()) << "a song is loaded, so stopping succeeds";
+}
+
+TEST_F(Player, PositionFollowsWhatIsHeard) {
+  ASSERT_TRUE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  MusicSong* song = MusicLoadedSong();
+  EXPECT_EQ(SongGetTime(song), 0u) << "before the start";
+  ASSERT_TRUE(MusicStart());
+  EXPECT_LE(SongGetTime(song), 60u) << "the first blocks, not the end of the pre-fill";
+  EXPECT_EQ(SongGetOrder(song), 0);
+
+  auto t0 = std::chrono::steady_clock::now();
+  std::this_thread::sleep_for(std::chrono::milliseconds(400));
+  const double real =
+      std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  const std::uint32_t heard = SongGetTime(song);
+  // Lags by a poll, a device period and a block (more on a loaded machine); never runs
+  // ahead of the clock by more than the first block.
+  EXPECT_GT(heard, real - 150) << "heard " << heard << " ms after " << real << " ms";
+  EXPECT_LT(heard, real + 40) << "heard " << heard << " ms after " << real << " ms";
+  EXPECT_GT(SongGetRow(song) + 16 * SongGetOrder(song), 0);
+
+  EXPECT_TRUE(MusicStop());
+  EXPECT_EQ(SongGetTime(song), 0u) << "after the stop";
+  EXPECT_EQ(SongGetRow(song), 0);
+  EXPECT_EQ(SongGetOrder(nullptr), 0);
+
+  ASSERT_TRUE(MusicStart()) << "a stopped song starts again";
+  EXPECT_EQ(SongGetOrder(song), 0);
+  EXPECT_LE(SongGetRow(song), 1) << "from the beginning";
+}
+
+}  // namespace
+}  // namespace prismat
