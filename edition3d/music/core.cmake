@@ -1,0 +1,26 @@
+# core.cmake -- the player's core: file layer, loader, engine, effects, mixer.
+target_sources(prismat_music PRIVATE
+  ${CMAKE_CURRENT_LIST_DIR}/modfile.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/loader.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/engine.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/effects.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/mixer.cpp)
+
+if(TRILOGY_TESTS)
+  target_sources(prismat_tests PRIVATE
+    ${CMAKE_CURRENT_LIST_DIR}/modfile_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/loader_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/engine_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/effects_test.cpp
+    ${CMAKE_CURRENT_LIST_DIR}/mixer_test.cpp)
+  target_link_libraries(prismat_tests PRIVATE prismat_music)
+  if(TARGET xm_writer)
+    target_link_libraries(prismat_tests PRIVATE xm_writer)
+  endif()
+endif()
+
+# Fuzzing needs clang's libFuzzer (scripts/fuzz sets this up); off in normal builds.
+option(TRILOGY_FUZZ "Build the music loader fuzz target (clang only)" OFF)
+if(TRILOGY_FUZZ)
+  include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)
+endif()

@@ -1,0 +1,79 @@
+// core_test_util.h -- small modules built in memory, loaded through the real file layer
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "music/engine.h"
+#include "music/loader.h"
+#include "music/mixer.h"
+#include "music/modfile.h"
+#include "platform/resources.h"
+#include "xm/xm_writer.h"
+
+namespace prismat::testing {
+
+struct SongDeleter {
+  void operator()(MusicSong* song) const { SongFree(song); }
+};
+using SongPtr = std::unique_ptr<MusicSong, SongDeleter>;
+
+inline void InstallResourceCallbacks() {
+  SetResourceType("ZZZ");
+  SetFileCallbacks(ResourceOpen, ResourceClose, ResourceRead, ResourceSeek, ResourceTell);
+}
+
+// Serves the bytes as a program resource and loads them as the player would.
+inline SongPtr LoadBytes(const std::vector<std::uint8_t>& bytes) {
+  static int serial = 0;
+  const std::string name = "core-test-" + std::to_string(serial++);
+  platform::RegisterResource(name.c_str(), "ZZZ", bytes.data(), bytes.size());
+  InstallResourceCallbacks();
+  SongPtr song(SongLoad(name.c_str()));
+  platform::UnregisterResource(name.c_str(), "ZZZ");
+  return song;
+}
+
+inline SongPtr LoadModule(const XmModule& module) { return LoadBytes(WriteXm(module)); }
+
+// An 8-bit sample of `frames` frames, all `value` (plain PCM, the writer deltas it).
+inline XmSample ConstantSample(int frames, int value) {
+  XmSample s;
+  s.data.assign(static_cast<std::size_t>(frames), value);
+  return s;
+}
+
+// One instrument whose every note plays sample 0.
+inline XmInstrument OneSampleInstrument(XmSample sample) {
+  XmInstrument inst;
+  inst.samples.push_back(std::move(sample));
+  return inst;
+}
+
+// channels x rows, one order, one instrument with a long looping sample.
+inline XmModule TinyModule(int channels = 2, int rows = 16, bool linear = true) {
+  XmModule m;
+  m.channels = static_cast<std::uint16_t>(channels);
+  m.flags = linear ? 1 : 0;
+  m.orders = {0};
+  m.patterns.push_back(MakeXmPattern(rows, channels));
+  XmSample s = ConstantSample(2000, 64);
+  s.loop = kXmLoopForward;
+  s.loopStart = 0;
+  s.loopLength = 2000;
+  m.instruments.push_back(OneSampleInstrument(s));
+  return m;
+}
+
+// Playback from the start, as SongPlay sets it up, without a device.
+inline void Start(MusicSong* song) {
+  ResetVoices(song);
+  SongReset(song);
+}
+
+inline void Ticks(MusicSong* song, int count) {
+  for (int i = 0; i < count; ++i) SongTick(song);
+}
+
+}  // namespace prismat::testing

@@ -1,0 +1,1 @@
+// effects_test.cpp
