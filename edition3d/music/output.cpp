@@ -27,9 +27,8 @@ WAVEFORMATEX PlaybackFormat() {
 }
 
 void PublishHeard() {
-  const BlockInfo& info = Mixer.blockInfo[Output.heardIndex.load(std::memory_order_relaxed)];
-  Output.heardInfo.store(PackBlockInfo(info.order, info.row, info.elapsed),
-                         std::memory_order_relaxed);
+  const BlockInfo& info = Mixer.blockInfo[Output.heardIndex];
+  Output.heardInfo = PackBlockInfo(info.order, info.row, info.elapsed);
 }
 
 }  // namespace
@@ -109,8 +108,10 @@ void PlayerThread() {
     while (playBlock != Mixer.fillIndex) {
       Output.busy = true;
       FillBlock();
-      std::int32_t heard = Output.heardIndex.load(std::memory_order_relaxed) + 1;
-      Output.heardIndex.store(heard == blocks ? 0 : heard, std::memory_order_relaxed);
+      // Published with the default ordering: whoever sees the new index also sees the
+      // block and its entry that were rendered before it.
+      const std::int32_t heard = Output.heardIndex + 1;
+      Output.heardIndex = heard == blocks ? 0 : heard;
       PublishHeard();
       Output.busy = false;
     }

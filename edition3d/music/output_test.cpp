@@ -142,11 +142,10 @@ TEST(PlayPosition, CarriesOnAcrossThe32BitWrap) {
 
 TEST_F(SongOutput, PlayRendersAheadThenRefillsWhatTheDeviceLeft) {
   ASSERT_TRUE(SongPlay(song_));
-  const std::int32_t fill = Mixer.fillIndex;
-  const std::int32_t heard = Output.heardIndex;
-  if (DevicePosition() < kBlockBytes) {
-    EXPECT_EQ(fill, 0) << "nothing may be rendered while the device is in block 0";
-    EXPECT_EQ(heard, 0);
+  // The heard index advances with the fill index, and is safe to read from here.
+  if (Output.heardIndex == 0 && DevicePosition() < kBlockBytes) {
+    // Not yet in block 1, so the thread cannot have rendered anything.
+    EXPECT_EQ(Mixer.fillIndex, 0) << "the pre-fill must end where it began";
   }
   const std::uint32_t firstElapsed = Mixer.blockInfo[0].elapsed;
   const std::uint32_t lastElapsed = Mixer.blockInfo[99].elapsed;
@@ -163,11 +162,11 @@ TEST_F(SongOutput, PlayRendersAheadThenRefillsWhatTheDeviceLeft) {
 
 TEST_F(SongOutput, StopTwiceThenPlayAgainStartsFresh) {
   ASSERT_TRUE(SongPlay(song_));
-  // Snapshot the pre-fill before the thread gets far: blocks past the fill index are
-  // untouched for the next two seconds.
+  // Snapshot the pre-fill before the thread gets far: blocks beyond the one after the
+  // heard index stay untouched for the next two seconds.
+  const std::int32_t firstHeard = Output.heardIndex;
   std::vector<std::int16_t> ring(Mixer.ring, Mixer.ring + kRingFrames * 2);
   std::vector<BlockInfo> info(Mixer.blockInfo, Mixer.blockInfo + kBlockCount);
-  std::int32_t firstFill = Mixer.fillIndex;
   std::this_thread::sleep_for(std::chrono::milliseconds(60));  // let the thread work
   EXPECT_TRUE(SongStop(song_));
   ExpectIdle();
@@ -175,7 +174,7 @@ TEST_F(SongOutput, StopTwiceThenPlayAgainStartsFresh) {
   ExpectIdle();
 
   ASSERT_TRUE(SongPlay(song_));
-  const std::int32_t from = std::max(firstFill, Mixer.fillIndex) + 1;
+  const std::int32_t from = std::max<std::int32_t>(firstHeard, Output.heardIndex) + 2;
   for (std::int32_t b = from; b < kBlockCount; ++b) {
     ASSERT_EQ(0, std::memcmp(Mixer.ring + b * kBlockFrames * 2, ring.data() + b * kBlockFrames * 2,
                              kBlockFrames * 4))

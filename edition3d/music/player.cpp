@@ -20,7 +20,7 @@ PlayerState Player;
 // False while no block-info table exists, i.e. nothing is playing.
 bool Heard(MusicSong* song, std::uint64_t* info) {
   if (song == nullptr || Mixer.blockInfo == nullptr) return false;
-  *info = Output.heardInfo.load(std::memory_order_relaxed);
+  *info = Output.heardInfo;
   return true;
 }
 
