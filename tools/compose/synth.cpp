@@ -75,7 +75,7 @@ XmInstrument MakeLeadInstrument() {
   auto pulse = [](int h) { return std::sin(3.141592653589793 * h * 0.3) / h; };
   AddPartials(x, 128, 12, 0.6, pulse);
   AddPartials(x, 129, 12, 0.4, pulse, 1.1);
-  XmInstrument ins = Single("glass lead", Sample16("lead", Quantise(x, 22000), kXmLoopForward, 0,
+  XmInstrument ins = Single("glass lead", Sample16("lead", Quantise(x, 27000), kXmLoopForward, 0,
                                                    uint32_t(x.size()), 48));
   ins.volumeEnvelope.points = {{0, 0}, {2, 64}, {10, 50}, {48, 0}};
   ins.volumeEnvelope.sustain = 2;
@@ -108,7 +108,7 @@ XmInstrument MakePluckInstrument() {
   for (size_t i = 0; i < size_t(kRate * 0.004); ++i)
     x[i] += 0.25 * noise.Next() * (1.0 - double(i) / (kRate * 0.004));
   for (size_t i = n - 400; i < n; ++i) x[i] *= double(n - i) / 400.0;  // end at zero
-  return Single("pluck", Sample16("pluck", Quantise(x, 20000), kXmLoopNone, 0, 0, 40));
+  return Single("pluck", Sample16("pluck", Quantise(x, 25000), kXmLoopNone, 0, 0, 40));
 }
 
 // Five detuned saws. The ping-pong loop plays the beating back and forth, so no
@@ -120,7 +120,7 @@ XmInstrument MakePadInstrument() {
   for (int v = 0; v < 5; ++v) {
     AddPartials(x, cycles * (1.0 + detune[v]), 8, 1.0, [](int h) { return 1.0 / h; }, 0.7 * v);
   }
-  XmInstrument ins = Single("pad", Sample16("pad", Quantise(x, 20000), kXmLoopPingPong, 0,
+  XmInstrument ins = Single("pad", Sample16("pad", Quantise(x, 24000), kXmLoopPingPong, 0,
                                             uint32_t(x.size()), 40));
   ins.volumeEnvelope.points = {{0, 0}, {12, 52}, {36, 64}, {80, 0}};
   ins.volumeEnvelope.sustain = 2;
@@ -139,7 +139,7 @@ XmInstrument MakeBassInstrument() {
   std::vector<double> x(kCycle * 4, 0.0);
   AddPartials(x, 1, 24, 1.0, [](int h) { return 1.0 / h / (1.0 + (h / 6.0) * (h / 6.0)); });
   AddPartials(x, 1, 1, 0.5, [](int) { return 1.0; });
-  XmSample s = Sample16("bass", Quantise(x, 24000), kXmLoopForward, 0, uint32_t(x.size()), 52);
+  XmSample s = Sample16("bass", Quantise(x, 30000), kXmLoopForward, 0, uint32_t(x.size()), 52);
   s.relativeNote = 48;
   XmInstrument ins = Single("bass", std::move(s));
   ins.volumeEnvelope.points = {{0, 64}, {6, 50}, {30, 38}, {90, 26}};
@@ -170,7 +170,7 @@ XmInstrument MakeDrumInstrument() {
       phase += kTwoPi * (45.0 + 110.0 * std::exp(-t / 0.035)) / kRate;
       x[i] = std::sin(phase) * std::exp(-t / 0.22) + 0.3 * noise.Next() * std::exp(-t / 0.002);
     }
-    ins.samples.push_back(Drum8("kick", x, 118, kKick, 64));
+    ins.samples.push_back(Drum8("kick", x, 127, kKick, 64));
   }
   {  // snare: a short tone and bright noise
     std::vector<double> x(size_t(kRate * 0.3));
@@ -183,7 +183,7 @@ XmInstrument MakeDrumInstrument() {
       x[i] = 0.55 * std::sin(kTwoPi * 185.0 * t) * std::exp(-t / 0.05) +
              0.7 * bright * std::exp(-t / 0.085);
     }
-    ins.samples.push_back(Drum8("snare", x, 112, kSnare, 56));
+    ins.samples.push_back(Drum8("snare", x, 124, kSnare, 56));
   }
   for (int open = 0; open < 2; ++open) {  // hats: differenced noise, short or long
     const double decay = open ? 0.12 : 0.018;

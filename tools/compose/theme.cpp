@@ -39,7 +39,11 @@ XmPattern Intro() {
   s.Fx(0, kDrumCh, kSpeed, 120);
   s.Fx(0, kBassCh, kGlobalVolume, 16);
   for (int row = 1; row <= 10; ++row) s.Fx(row, kBassCh, kGlobalVolumeSlide, 0x10);
-  Pads(s, kHomeChords, 34);
+  Pads(s, kHomeChords, 20);
+  for (int row : {2, 3}) {  // and swell from the volume column, six a row
+    s.VolCol(row, kPadLowCh, kVolSlideUp | 1);
+    s.VolCol(row, kPadHighCh, kVolSlideUp | 1);
+  }
   const uint8_t arp[4] = {0x37, 0x47, 0x47, 0x47};  // minor, then major triads
   const char* roots[4] = {"A4", "F4", "C5", "G4"};
   for (int bar = 0; bar < 4; ++bar) {
@@ -159,6 +163,8 @@ XmPattern BridgeB2() {
 XmPattern Breakdown() {
   Sheet s(kChannels);
   constexpr Harmony chords = {"Am", "Am", "F", "F", "E", "E", "E", "E"};
+  s.Note(0, kLeadCh, kKeyOff, 0);  // the climax's last note dies away
+  s.Note(2, kEchoCh, kKeyOff, 0);
   s.Fx(0, kHatCh, kExtended, kPatternLoop | 0);
   s.Fx(15, kHatCh, kExtended, kPatternLoop | 1);
   Pads(s, chords, 34, 0, 6);
@@ -214,6 +220,7 @@ XmPattern ThemeA3() {
     for (int i = 1; i < 4; ++i) s.VolCol(row + i, kEchoCh, kVolFineUp | 2);
     s.Fx(row + 5, kEchoCh, kExtended, kFineVolDown | 3);
     s.Fx(row + 6, kEchoCh, kExtended, kFineVolDown);  // the same step again, from memory
+    s.VolCol(row + 7, kEchoCh, kVolFineDown | 4);
   }
   s.Fx(2, kEchoCh, kExtended, kFineVolUp | 1);
   Pluck(s, kHomeChords, 32);
@@ -238,9 +245,14 @@ XmPattern Turnaround() {
   s.Fx(38, kLeadCh, kKeyOffFx, 0);      // release: envelope and fadeout
   s.Fx(0, kEchoCh, kSetPan, 0xD0);
   Echo(s, 16);
+  for (int row = 38; row < 48; ++row) s.Fx(row, kEchoCh, kVolumeSlide, 0x02);  // echo fades too
   Pluck(s, chords, 32);
   for (int row = 32; row < 64; row += 2) s.Fx(row, kArpCh, kExtended, kNoteCut | 2);
   Pads(s, chords, 30);
+  for (int row = 58; row < 62; ++row) {  // a breath before the theme strikes them again
+    s.VolCol(row, kPadLowCh, kVolSlideDown | 1);
+    s.VolCol(row, kPadHighCh, kVolSlideDown | 1);
+  }
   DrivingBass(s, chords, 0, 4);
   s.Note(32, kBassCh, NoteNumber("A2"), kBass, Vol(50));
   s.Note(40, kBassCh, NoteNumber("A2"), kBass, Vol(40));

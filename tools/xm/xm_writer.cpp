@@ -131,8 +131,7 @@ XmPattern MakeXmPattern(int rows, int channels) {
 
 std::vector<uint8_t> WriteXm(const XmModule& m) {
   Bytes out;
-  static const char kSignature[] = "Extended Module: ";
-  out.insert(out.end(), kSignature, kSignature + 17);
+  PutText(out, "Extended Module: ", 17);
   PutText(out, m.name, 20);
   Put8(out, 0x1A);
   PutText(out, m.tracker, 20);
