@@ -194,8 +194,8 @@ XmInstrument MakeDrumInstrument() {
       x[i] = (n - last) * std::exp(-double(i) / kRate / decay);
       last = n;
     }
-    ins.samples.push_back(open ? Drum8("open hat", x, 72, kOpenHat, 40)
-                               : Drum8("closed hat", x, 84, kClosedHat, 40));
+    ins.samples.push_back(open ? Drum8("open hat", x, 72, kOpenHat, 30)
+                               : Drum8("closed hat", x, 84, kClosedHat, 26));
   }
   // Key map (note index = XM note - 1): kick below D-4, then snare, closed and open hat.
   for (int k = 0; k < 96; ++k)
