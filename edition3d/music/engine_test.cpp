@@ -1,1 +1,262 @@
-// engine_test.cpp
+// engine_test.cpp -- rows, ticks, periods, envelopes and voice updates on tiny modules
+#include "music/engine.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <utility>
+
+#include "music/core_test_util.h"
+
+namespace prismat {
+namespace {
+
+using testing::LoadModule;
+using testing::Start;
+using testing::Ticks;
+using testing::TinyModule;
+
+// The 32.32 step of a voice playing at hz, computed from the mixing rate directly.
+std::pair<std::uint32_t, std::uint32_t> StepFor(std::uint64_t hz) {
+  return {static_cast<std::uint32_t>(hz / 44100),
+          static_cast<std::uint32_t>(((hz % 44100) << 32) / 44100)};
+}
+
+std::pair<std::uint32_t, std::uint32_t> StepOf(const MusicVoice& v) {
+  return {v.speed, v.speedFraction};
+}
+
+TEST(Engine, SamplesPerTickFollowTheTempo) {
+  const std::pair<int, int> cases[] = {
+      {125, 882}, {32, 3445}, {100, 1102}, {180, 612}, {255, 432},
+      {0, 110250},   // no tempo plays as the slowest, never divides by zero
+      {-5, 110250},
+  };
+  MusicSong song{};
+  for (auto [bpm, frames] : cases) {
+    SetBpm(&song, bpm);
+    EXPECT_EQ(song.samplesPerTick, frames) << "BPM " << bpm;
+  }
+}
+
+TEST(Engine, PeriodTables) {
+  struct Case {
+    bool linear;
+    int note, finetune, period;
+  };
+  const Case cases[] = {
+      {true, 48, 0, 4608}, {true, 48, -3, 4609}, {true, 0, 127, 7617}, {true, 95, 0, 1600},
+      {false, 48, 0, 1712}, {false, 60, 0, 856}, {false, 0, 0, 27392},
+      {false, 48, -128, 1814}, {false, 48, 127, 1617}, {false, 0, -64, 28160},  // no note below 0: the upper neighbour, scaled by -64
+  };
+  for (const Case& c : cases) {
+    const int got = c.linear ? LinearPeriod(c.note, c.finetune) : AmigaPeriod(c.note, c.finetune);
+    EXPECT_EQ(got, c.period) << (c.linear ? "linear" : "amiga") << " note " << c.note
+                             << " finetune " << c.finetune;
+  }
+  // Every Amiga period is round(13.375 x 2^((132 - k) / 12)).
+  for (int k = 0; k < 256; k += 17) {
+    const long double p = std::nearbyintl(13.375L * std::exp2l((132.0L - k) / 12.0L));
+    EXPECT_EQ(AmigaPeriod(k, 0), static_cast<int>(p)) << "k " << k;
+  }
+}
+
+TEST(Engine, NotePitchAndFullLevels) {
+  struct Case {
+    bool linear;
+    int finetune;
+    std::uint64_t hz;
+  };
+  const Case cases[] = {{true, 0, 8363}, {false, 0, 8362}, {true, -3, 8355}};
+  for (const Case& c : cases) {
+    XmModule m = TinyModule(1, 4, c.linear);
+    m.instruments[0].samples[0].finetune = static_cast<std::int8_t>(c.finetune);
+    m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};  // C-4
+    auto song = LoadModule(m);
+    ASSERT_TRUE(song);
+    Start(song.get());
+    SongTick(song.get());
+    const MusicVoice& v = song->voices[0];
+    EXPECT_EQ(v.sample, song->instruments[0].samples[0]);
+    EXPECT_EQ(StepOf(v), StepFor(c.hz)) << c.hz << " Hz";
+    EXPECT_EQ(v.volume, 128) << "envelope 64, volume 64, fadeout 65536, global 64";
+    EXPECT_EQ(v.pan, 128);
+    EXPECT_EQ(v.leftVolume, 64);
+    EXPECT_EQ(v.rightVolume, 63);
+  }
+}
+
+TEST(Engine, RowsLastSpeedTicksAndOrdersWrapToTheRestart) {
+  XmModule m = TinyModule(1, 2);
+  m.defaultSpeed = 6;
+  m.patterns.push_back(MakeXmPattern(3, 1));
+  m.orders = {0, 1, 0};
+  m.restartPosition = 1;
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  Start(song.get());
+  EXPECT_EQ(song->samplesPerTick, 882) << "a row is 6 x 882 = 5292 frames";
+  const std::pair<int, int> expected[] = {{0, 0}, {0, 1}, {1, 0}, {1, 1}, {1, 2}, {2, 0},
+                                          {2, 1}, {1, 0}, {1, 1}, {1, 2}, {2, 0}};
+  for (auto [order, row] : expected) {
+    SongTick(song.get());
+    EXPECT_EQ(song->order, order);
+    EXPECT_EQ(song->row, row);
+    Ticks(song.get(), 5);
+    EXPECT_EQ(song->row, row) << "the row holds for all six ticks";
+  }
+}
+
+TEST(Engine, VolumeEnvelopeSustainsUntilKeyOffAndStopsAtTheEnd) {
+  XmModule m = TinyModule(1, 4);
+  m.defaultSpeed = 8;
+  XmEnvelope& e = m.instruments[0].volumeEnvelope;
+  e.points = {{0, 64}, {4, 32}, {8, 48}, {12, 16}};
+  e.type = kXmEnvOn | kXmEnvSustain;
+  e.sustain = 1;
+  m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+  m.patterns[0].At(1, 0) = XmCell{97, 0, 0, 0, 0};  // key off on tick 8
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  Start(song.get());
+  const int expected[] = {64, 56, 48, 40, 32, 32, 32, 32,   // holds at the sustain point
+                          32, 36, 40, 44, 48, 40, 32, 24,   // released
+                          16, 16, 16};                      // stopped at the last point
+  for (int tick = 0; tick < 19; ++tick) {
+    SongTick(song.get());
+    EXPECT_EQ(song->channels[0].envelopeVolume, expected[tick]) << "tick " << tick;
+  }
+  EXPECT_TRUE(song->channels[0].volumeEnvelopeStopped);
+}
+
+TEST(Engine, VolumeEnvelopeLoops) {
+  XmModule m = TinyModule(1, 4);
+  XmEnvelope& e = m.instruments[0].volumeEnvelope;
+  e.points = {{0, 0}, {2, 20}, {4, 40}, {10, 0}};
+  e.type = kXmEnvOn | kXmEnvLoop;
+  e.loopStart = 1;
+  e.loopEnd = 2;
+  m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  Start(song.get());
+  const int expected[] = {0, 10, 20, 30, 20, 30, 20, 30};
+  for (int tick = 0; tick < 8; ++tick) {
+    SongTick(song.get());
+    EXPECT_EQ(song->channels[0].envelopeVolume, expected[tick]) << "tick " << tick;
+  }
+}
+
+TEST(Engine, KeyOffSilencesOrFadesOut) {
+  for (bool envelope : {false, true}) {
+    XmModule m = TinyModule(1, 4);
+    m.defaultSpeed = 4;
+    m.instruments[0].fadeout = 1000;  // 2000 per tick
+    if (envelope) {
+      m.instruments[0].volumeEnvelope.points = {{0, 64}, {100, 64}};
+      m.instruments[0].volumeEnvelope.type = kXmEnvOn;
+    }
+    m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+    m.patterns[0].At(1, 0) = XmCell{0, 0, 0, 20, 0};  // Kxx
+    auto song = LoadModule(m);
+    ASSERT_TRUE(song);
+    Start(song.get());
+    Ticks(song.get(), 4);
+    EXPECT_EQ(song->channels[0].voice->volume, 128);
+    Ticks(song.get(), 3);  // key off on tick 4, then ticks 5 and 6
+    const MusicChannel& ch = song->channels[0];
+    EXPECT_EQ(ch.fadeoutVolume, 65536 - 3 * 2000);
+    if (envelope) {
+      const float v = std::nearbyint(64.0f * 64.0f * (65536 - 6000) * 64.0f * (255.0f / 34359738368.0f));
+      EXPECT_EQ(ch.voice->volume, static_cast<int>(v)) << "fades by the fadeout per tick";
+    } else {
+      EXPECT_EQ(ch.envelopeVolume, 0);
+      EXPECT_EQ(ch.voice->volume, 0) << "no envelope: silent at key off";
+    }
+  }
+}
+
+TEST(Engine, NoteOverASoundingVoiceMovesToThePartner) {
+  XmModule m = TinyModule(2, 4);
+  m.defaultSpeed = 1;
+  m.patterns[0].At(0, 1) = XmCell{49, 1, 0, 0, 0};
+  m.patterns[0].At(1, 1) = XmCell{61, 1, 0, 0, 0};
+  m.patterns[0].At(2, 1) = XmCell{49, 1, 0, 0, 0};
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  Start(song.get());
+  SongTick(song.get());
+  EXPECT_EQ(song->channels[1].voice, &song->voices[1]);
+  song->voices[1].position = 300;  // as if mixed for a while
+  song->voices[1].rampLeft = 64 * 256;
+  SongTick(song.get());
+  const MusicVoice& old = song->voices[1];
+  const MusicVoice& now = song->voices[33];
+  EXPECT_EQ(song->channels[1].voice, &now);
+  EXPECT_EQ(now.index, 33);
+  EXPECT_NE(old.sample, nullptr) << "the old note keeps running";
+  EXPECT_EQ(old.position, 300u);
+  EXPECT_EQ(old.volume, 0);
+  EXPECT_EQ(old.leftVolume, 0);
+  EXPECT_EQ(old.rightVolume, 0);
+  EXPECT_EQ(now.position, 0u);
+  EXPECT_EQ(now.rampLeft, 0) << "the new note fades in from silence";
+  EXPECT_EQ(now.rampFramesLeft, 0);
+  EXPECT_EQ(now.leftVolume, 64);
+  SongTick(song.get());
+  EXPECT_EQ(song->channels[1].voice, &song->voices[1]) << "and back again";
+}
+
+TEST(Engine, AutoVibrato) {
+  struct Case {
+    std::uint8_t type, depth;
+    bool changes;
+  };
+  const Case cases[] = {{0, 0, false}, {0, 8, true}, {1, 4, true}, {7, 8, false}};
+  for (const Case& c : cases) {
+    XmModule m = TinyModule(1, 4);
+    m.instruments[0].vibratoType = c.type;
+    m.instruments[0].vibratoDepth = c.depth;
+    m.instruments[0].vibratoRate = 16;
+    m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+    auto song = LoadModule(m);
+    ASSERT_TRUE(song);
+    Start(song.get());
+    SongTick(song.get());
+    bool changed = false;
+    for (int t = 0; t < 5; ++t) {
+      SongTick(song.get());
+      changed |= StepOf(*song->channels[0].voice) != StepFor(8363);
+    }
+    EXPECT_EQ(changed, c.changes) << "type " << int(c.type) << " depth " << int(c.depth);
+  }
+  // The square wave at depth 4 offsets the period by 64 x 4 >> 6 = 4 once swept in.
+  MusicChannel ch{};
+  MusicInstrument inst{};
+  inst.vibratoType = 1;
+  inst.vibratoDepth = 4;
+  AutoVibrato(&ch, &inst);
+  EXPECT_EQ(ch.periodDelta, 4);
+  EXPECT_TRUE(ch.flags & kFlagFrequency);
+}
+
+TEST(Engine, BrokenEnvelopesStayInRange) {
+  // Points out of order never meet the tick again; the output must stay 0-64.
+  MusicInstrument inst{};
+  inst.volumePoints = 3;
+  inst.volumeType = kEnvelopeOn | kEnvelopeLoop;
+  inst.volumeEnvelope[0] = {0, 64};
+  inst.volumeEnvelope[1] = {50, 0};
+  inst.volumeEnvelope[2] = {10, 64};
+  inst.volumeLoopStart = 200;  // beyond the points
+  inst.volumeLoopEnd = 1;
+  MusicChannel ch{};
+  for (int t = 0; t < 5000; ++t) {
+    EnvelopeStep(&ch, &inst, Envelope::Volume);
+    ASSERT_GE(ch.envelopeVolume, 0);
+    ASSERT_LE(ch.envelopeVolume, 64);
+  }
+}
+
+}  // namespace
+}  // namespace prismat

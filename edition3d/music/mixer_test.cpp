@@ -1,1 +1,285 @@
-// mixer_test.cpp
+// mixer_test.cpp -- voice mixing, loops, ramps, conversion and block rendering
+#include "music/mixer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+#include "music/core_test_util.h"
+
+namespace prismat {
+namespace {
+
+constexpr std::uint32_t kHalf = 1u << 31;
+
+// A sample record over values, with the 8 guard entries the loader adds.
+struct TestSample {
+  std::vector<std::int16_t> data;
+  MusicSample sample{};
+  TestSample(std::vector<std::int16_t> values, std::uint8_t mode, std::uint32_t loopStart,
+             std::uint32_t loopLength)
+      : data(std::move(values)) {
+    sample.length = static_cast<std::uint32_t>(data.size());
+    data.resize(data.size() + kSampleGuardFrames, 0);
+    sample.data = data.data();
+    sample.loopMode = mode;
+    sample.loopStart = loopStart;
+    sample.loopLength = loopLength;
+    sample.bits = 16;
+  }
+};
+
+std::vector<std::int16_t> Ramp(int n, int from, int by) {
+  std::vector<std::int16_t> v;
+  for (int i = 0; i < n; ++i) v.push_back(static_cast<std::int16_t>(from + i * by));
+  return v;
+}
+
+// A voice at full gain on both sides, with no ramp pending.
+MusicVoice FullVoice(const MusicSample* s, std::uint32_t position = 0, std::uint32_t fraction = 0) {
+  MusicVoice v{};
+  v.sample = s;
+  v.position = position;
+  v.fraction = fraction;
+  v.speed = 1;
+  v.direction = 1;
+  v.leftVolume = v.rightVolume = v.lastLeftTarget = v.lastRightTarget = 255;
+  v.rampLeft = v.rampRight = 255 * 256;
+  return v;
+}
+
+struct Voices {
+  MusicVoice v[kVoiceCount]{};
+};
+
+TEST(Mixer, OneShotSampleMixesExactlyItsFramesWhateverTheSplit) {
+  TestSample s(Ramp(10, 1000, 1000), kLoopNone, 0, 10);
+  const std::vector<std::vector<int>> splits = {{20}, {3, 4, 13}, {9, 1, 10}, std::vector<int>(20, 1)};
+  for (const auto& split : splits) {
+    Voices voices;
+    voices.v[5] = FullVoice(&s.sample);
+    std::vector<float> out(40, 0.0f);
+    int at = 0;
+    for (int n : split) {
+      MixVoices(voices.v, out.data() + 2 * at, n);
+      at += n;
+    }
+    for (int i = 0; i < 20; ++i) {
+      const float expected = i < 10 ? 1000.0f * (i + 1) : 0.0f;
+      EXPECT_EQ(out[2 * i], expected) << "frame " << i << ", " << split.size() << " passes";
+      EXPECT_EQ(out[2 * i + 1], expected) << "frame " << i;
+    }
+    EXPECT_EQ(voices.v[5].sample, nullptr) << "stopped at the end";
+  }
+}
+
+TEST(Mixer, LoopEnds) {
+  struct Case {
+    const char* why;
+    std::uint8_t mode;
+    std::uint32_t position, fraction;
+    std::int32_t direction;
+    int frames;
+    std::uint32_t endPosition, endFraction;
+    std::int32_t endDirection;
+  };
+  const Case cases[] = {
+      {"forward: 12.25 wraps to 4.25", kLoopForward, 11, 1u << 30, 1, 1, 4, 1u << 30, 1},
+      {"ping-pong at the end: back from 11.5 less 2^-32", kLoopPingPong, 11, kHalf, 1, 1, 11,
+       kHalf - 1, 2},
+      {"ping-pong at the start: forward again from 4.5", kLoopPingPong, 11, kHalf - 1, 2, 8, 4,
+       kHalf, 1},
+      {"forward, many laps", kLoopForward, 4, 0, 1, 8 * 5 + 3, 7, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TestSample s(Ramp(16, 0, 100), c.mode, 4, 8);
+    Voices voices;
+    voices.v[0] = FullVoice(&s.sample, c.position, c.fraction);
+    voices.v[0].direction = c.direction;
+    std::vector<float> out(2 * c.frames, 0.0f);
+    MixVoices(voices.v, out.data(), c.frames);
+    EXPECT_EQ(voices.v[0].position, c.endPosition) << c.why;
+    EXPECT_EQ(voices.v[0].fraction, c.endFraction) << c.why;
+    EXPECT_EQ(voices.v[0].direction, c.endDirection) << c.why;
+  }
+}
+
+TEST(Mixer, InterpolatesBetweenFrames) {
+  TestSample s({100, 200, 300, 400}, kLoopNone, 0, 4);
+  Voices voices;
+  voices.v[0] = FullVoice(&s.sample, 0, kHalf);
+  voices.v[0].speed = 0;
+  voices.v[0].speedFraction = 1u << 30;  // a quarter frame per output frame
+  float out[6] = {};
+  MixVoices(voices.v, out, 3);
+  EXPECT_EQ(out[0], 150.0f) << "t = 0.5 between 100 and 200";
+  EXPECT_EQ(out[2], 175.0f);
+  EXPECT_EQ(out[4], 200.0f);
+}
+
+TEST(Mixer, NewNoteFadesInOnTheSideThatChanged) {
+  TestSample s(std::vector<std::int16_t>(400, 10000), kLoopForward, 0, 400);
+  Voices voices;
+  MusicVoice& v = voices.v[3];
+  v = FullVoice(&s.sample);
+  v.leftVolume = 255;
+  v.rightVolume = 0;
+  v.rampLeft = v.rampRight = 0;
+  v.lastLeftTarget = v.lastRightTarget = 0;
+  std::vector<float> out(2 * 200, 0.0f);
+  MixVoices(voices.v, out.data(), 100);  // the ramp goes on across passes
+  MixVoices(voices.v, out.data() + 200, 100);
+  // The ramp's gain as the formulas build it: 0, then one step of 1/128 per frame; at
+  // the end of a pass it is stored as a whole number of 1/(255 x 256) and read back.
+  const float step = 255.0f * (1.0f / 255.0f) * (1.0f / 128.0f);
+  float gain = 0.0f;
+  for (int i = 0; i < 200; ++i) {
+    if (i == 100) {
+      gain = static_cast<float>(std::nearbyint(gain * 255.0f * 256.0f)) * (1.0f / 256.0f) *
+             (1.0f / 255.0f);
+    }
+    const float expected = i < 128 ? 10000.0f * gain : 10000.0f;
+    EXPECT_EQ(out[2 * i], expected) << "frame " << i;
+    EXPECT_EQ(out[2 * i + 1], 0.0f) << "the right side stays silent, frame " << i;
+    gain += step;
+  }
+  EXPECT_EQ(v.rampFramesLeft, 0);
+  EXPECT_EQ(v.rampLeft, 255 * 256);
+  EXPECT_EQ(v.rampRight, 0);
+}
+
+TEST(Mixer, PushedAsideVoiceFadesOut) {
+  TestSample s(std::vector<std::int16_t>(400, 1000), kLoopForward, 0, 400);
+  Voices voices;
+  voices.v[0] = FullVoice(&s.sample);
+  voices.v[0].leftVolume = voices.v[0].rightVolume = 0;  // as ApplyToVoice leaves it
+  std::vector<float> out(2 * 140, 0.0f);
+  MixVoices(voices.v, out.data(), 140);
+  EXPECT_EQ(out[0], 1000.0f) << "full gain on the first frame";
+  EXPECT_GT(out[2 * 64], 400.0f);
+  EXPECT_LT(out[2 * 64], 600.0f);
+  for (int i = 128; i < 140; ++i) EXPECT_EQ(out[2 * i], 0.0f) << "silent after the ramp";
+  EXPECT_NE(voices.v[0].sample, nullptr) << "still running, silently";
+}
+
+TEST(Mixer, ConvertRoundsToEvenAndClips) {
+  const std::pair<float, int> cases[] = {{0.5f, 0},       {1.5f, 2},       {2.5f, 2},
+                                         {-0.5f, 0},      {-1.5f, -2},     {32767.4f, 32767},
+                                         {32767.5f, 32767}, {40000.0f, 32767}, {-40000.0f, -32768},
+                                         {-32768.4f, -32768}, {65534.0f, 32767}};
+  for (auto [in, expected] : cases) {
+    const float source[2] = {in, -in};
+    std::int16_t target[2];
+    ConvertBlock(target, source, 1);
+    EXPECT_EQ(target[0], expected) << in;
+    const int negated = -in >= 32767.0f ? 32767 : (-in <= -32768.0f ? -32768 : static_cast<int>(std::nearbyint(-in)));
+    EXPECT_EQ(target[1], negated) << -in;
+  }
+}
+
+TEST(Mixer, LoudVoicesClip) {
+  TestSample s(std::vector<std::int16_t>(100, 32767), kLoopNone, 0, 100);
+  for (int count : {1, 2}) {
+    Voices voices;
+    for (int i = 0; i < count; ++i) voices.v[i * 40] = FullVoice(&s.sample);
+    std::vector<float> out(2 * 10, 0.0f);
+    MixVoices(voices.v, out.data(), 10);
+    EXPECT_EQ(out[0], 32767.0f * count);
+    std::int16_t ring[2 * 10];
+    ConvertBlock(ring, out.data(), 10);
+    EXPECT_EQ(ring[0], 32767) << count << " voice(s)";
+  }
+}
+
+// Voices in states that only corrupt or extreme songs reach: every read must stay in
+// the sample's data (the sanitizers check that) and the voice must end up inside its loop.
+TEST(Mixer, ExtremeVoicesStayInsideTheirData) {
+  struct Case {
+    const char* why;
+    std::uint8_t mode;
+    std::uint32_t loopStart, loopLength, position, fraction, speed, speedFraction;
+    std::int32_t direction;
+  };
+  const Case cases[] = {
+      {"backward ping-pong overshooting below frame 0", kLoopPingPong, 0, 8, 0, 1u << 30, 1,
+       0x5EB851EC, 2},
+      {"rewound backward ping-pong voice", kLoopPingPong, 4, 2, 0, 0, 1, 0, 2},
+      {"tiny forward loop at the highest step", kLoopForward, 3, 1, 3, 0, 255, 0xFFFFFFFF, 1},
+      {"tiny ping-pong loop at the highest step", kLoopPingPong, 3, 1, 3, 0, 255, 0xFFFFFFFF, 1},
+      {"a step beyond any the engine sends", kLoopPingPong, 2, 3, 2, 0, 0x40000000, 0, 1},
+      {"forward voice past its loop", kLoopForward, 2, 3, 7, 0, 3, 0, 1},
+  };
+  for (const Case& c : cases) {
+    TestSample s(Ramp(8, 100, 50), c.mode, c.loopStart, c.loopLength);
+    Voices voices;
+    voices.v[9] = FullVoice(&s.sample, c.position, c.fraction);
+    voices.v[9].speed = c.speed;
+    voices.v[9].speedFraction = c.speedFraction;
+    voices.v[9].direction = c.direction;
+    std::vector<float> out(2 * kBlockFrames, 0.0f);
+    for (int pass = 0; pass < 4; ++pass) {
+      MixVoices(voices.v, out.data(), kBlockFrames);
+      ASSERT_NE(voices.v[9].sample, nullptr) << c.why;
+      // A reflection exactly at the loop start lands 2^-32 before it.
+      EXPECT_GE(voices.v[9].position + 1, c.loopStart) << c.why;
+      EXPECT_LT(voices.v[9].position, c.loopStart + c.loopLength) << c.why;
+    }
+    for (float f : out) ASSERT_LE(std::fabs(f), 32768.0f) << c.why;
+  }
+  // A one-shot voice racing past its end stops without reading beyond the data.
+  TestSample shot(Ramp(8, 100, 50), kLoopNone, 0, 8);
+  Voices voices;
+  voices.v[0] = FullVoice(&shot.sample, 5, 0);
+  voices.v[0].speed = 200;
+  float out[2 * 16] = {};
+  MixVoices(voices.v, out, 16);
+  EXPECT_EQ(voices.v[0].sample, nullptr);
+}
+
+int TickCount = 0;
+void CountingTick(MusicSong* song) {
+  ++TickCount;
+  SongTick(song);
+}
+
+TEST(Mixer, BlocksRunTicksAndRecordWhereTheSongStands) {
+  XmModule m = testing::TinyModule(2, 16);
+  m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+  auto song = testing::LoadModule(m);
+  ASSERT_TRUE(song);
+  testing::Start(song.get());
+  song->tickRoutine = CountingTick;
+  TickCount = 0;
+  Mixer.currentSong = song.get();
+  Mixer.fillIndex = 0;
+  ASSERT_TRUE(AllocateBlockInfo() && AllocateRing() && AllocateAccumulation());
+  std::vector<int> ticks;
+  for (int b = 0; b < 12; ++b) {
+    FillBlock();
+    ticks.push_back(TickCount);
+  }
+  EXPECT_EQ(ticks, (std::vector<int>{2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13}));
+  EXPECT_EQ(Mixer.blockInfo[0].elapsed, 20u);
+  EXPECT_EQ(Mixer.blockInfo[11].elapsed, 241u);
+  EXPECT_EQ(Mixer.blockInfo[11].row, 2) << "tick 12 is the first of row 2";
+  EXPECT_EQ(Mixer.blockInfo[11].order, 0);
+  EXPECT_EQ(Mixer.fillIndex, 12);
+  // The note fades in on the first frames and plays its constant value afterwards.
+  const std::int16_t* block0 = Mixer.ring;
+  EXPECT_EQ(block0[0], 0);
+  const int sampleValue = 64 * 256;
+  const int expected = static_cast<int>(std::nearbyint(sampleValue * (64.0f / 255.0f)));
+  EXPECT_EQ(block0[2 * 500], expected) << "left at gain 64/255";
+  // Without a song nothing is rendered.
+  Mixer.currentSong = nullptr;
+  FillBlock();
+  EXPECT_EQ(Mixer.fillIndex, 12);
+  FreeAccumulation();
+  FreeRing();
+  FreeBlockInfo();
+  Mixer.fillIndex = 0;
+}
+
+}  // namespace
+}  // namespace prismat
