@@ -82,3 +82,96 @@ TEST(PrismatWithoutDisplay, ReportsOnStandardErrorAndExits) {
 }
 
 }  // namespace
+
+namespace {
+
+// Pixels of one colour (within 1 per channel) inside a rectangle of the capture.
+int CountColour(const e2e::Image& img, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+      std::uint32_t p = img.At(x, y);
+      bool near = true;
+      for (int shift : {16, 8, 0}) {
+        int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+        near = near && std::abs(a - b) <= 1;
+      }
+      n += near;
+    }
+  }
+  return n;
+}
+
+// Life icons are green Z figures in the head-up bar; count the separate figures.
+int CountLifeIcons(const e2e::Image& img) {
+  int icons = 0;
+  bool inIcon = false;
+  int gap = 0;
+  const int top = img.height * 2 / 100, bottom = img.height * 5 / 100 + 2;
+  for (int x = 0; x < img.width / 2; ++x) {
+    bool green = CountColour(img, 0x33E633, x, top, x + 1, bottom) > 0;
+    if (green) {
+      if (!inIcon) ++icons;
+      inIcon = true;
+      gap = 0;
+    } else if (inIcon && ++gap > 3) {
+      inIcon = false;
+    }
+  }
+  return icons;
+}
+
+constexpr std::uint32_t kEnemyRed = 0xFF4D4D;   // (1.0, 0.3, 0.3)
+constexpr std::uint32_t kHeadline = 0xFFFFFF;   // menu headline
+constexpr std::uint32_t kSelected = 0xFFFF80;   // highlighted menu entry (1, 1, 0.5)
+
+std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name + ".ppm"; }
+
+TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
+  x.Focus(window);
+  // The menu: headline and the highlighted "NEW GAME".
+  e2e::Image menu;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        menu = x.Capture(window);
+        return CountColour(menu, kSelected, 0, 0, menu.width, menu.height) > 20;
+      },
+      milliseconds(10000)))
+      << "no menu on screen";
+  menu.SavePpm(ShotPath("prismat-menu"));
+  EXPECT_GT(CountColour(menu, kHeadline, 0, menu.height / 5, menu.width, menu.height / 3), 100);
+
+  x.Tap("space");
+  e2e::Image play;
+  ASSERT_TRUE(e2e::WaitUntil(
+      [&] {
+        play = x.Capture(window);
+        return CountLifeIcons(play) == 1;
+      },
+      milliseconds(10000)))
+      << "no play screen with one life";
+  play.SavePpm(ShotPath("prismat-level0"));
+  EXPECT_EQ(CountColour(play, kEnemyRed, 0, 0, play.width, play.height), 0) << "level 0 has no enemy";
+
+  // Hold up: the player leaves the bottom border, crosses the open field and closes its
+  // trail on the top border, which captures everything and wins level 0.
+  x.KeyDown("Up");
+  e2e::Image next;
+  bool won = e2e::WaitUntil(
+      [&] {
+        next = x.Capture(window);
+        return CountColour(next, kEnemyRed, 0, 0, next.width, next.height) > 10;
+      },
+      milliseconds(20000));
+  x.KeyUp("Up");
+  ASSERT_TRUE(won) << "level 1 never came";
+  next.SavePpm(ShotPath("prismat-level1"));
+  EXPECT_EQ(CountLifeIcons(next), 2) << "a won level adds a life";
+
+  x.Tap("Escape");
+  auto code = game->WaitExit(milliseconds(10000));
+  ASSERT_TRUE(code) << "prismat still running after Escape";
+  EXPECT_EQ(*code, 0);
+}
+
+}  // namespace
