@@ -47,7 +47,7 @@ struct Sheet {
 // Returns the row after the phrase.
 int Phrase(Sheet& s, int channel, int row, uint8_t instrument, uint8_t volume, const char* text);
 
-// Triads by name ("Am", "F", "G#dim" is not needed): root, third and fifth as note
+// Major or minor triads by name ("Am", "F", "C#m"): root, third and fifth as note
 // numbers in the octave from C-4 up.
 struct Chord {
   uint8_t root, third, fifth;
