@@ -8,6 +8,10 @@
 
 #include "music/engine.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace prismat {
 
 MixerState Mixer{};
@@ -71,10 +75,44 @@ inline float Interpolate(const Reads& r, std::int64_t p) {
   return static_cast<float>(a) + t * static_cast<float>(b - a);
 }
 
+#if defined(__SSE2__)
+// Four frames at a time with the same single-precision operations, in the same order,
+// as the scalar loop: the results are identical to the bit.
+std::int32_t MixConstantWide(const Reads& r, float* d, std::int32_t pairs, std::int64_t& p,
+                             std::int64_t step, float gl, float gr) {
+  const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
+  const __m128 scale = _mm_set1_ps(kTwoPowMinus31);
+  std::int32_t i = 0;
+  for (; i + 4 <= pairs * 2; i += 4) {
+    std::int32_t both[4];  // s[p] in the low half, s[p + 1] in the high half
+    std::uint32_t fraction[4];
+    for (int j = 0; j < 4; ++j) {
+      std::memcpy(&both[j], r.data + (p >> 32), sizeof both[j]);
+      fraction[j] = static_cast<std::uint32_t>(p) >> 1;
+      p += step;
+    }
+    const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(both));
+    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
+    const __m128i b = _mm_srai_epi32(packed, 16);
+    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fraction));
+    const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(f), scale);
+    const __m128 v = _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
+    const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(v, v), gains);
+    const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(v, v), gains);
+    _mm_storeu_ps(d + 2 * i, _mm_add_ps(_mm_loadu_ps(d + 2 * i), lo));
+    _mm_storeu_ps(d + 2 * i + 4, _mm_add_ps(_mm_loadu_ps(d + 2 * i + 4), hi));
+  }
+  return i;
+}
+#endif
+
 template <bool kClamped>
 void MixConstant(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int64_t step,
                  float gl, float gr, float lastL, float lastR) {
   std::int32_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (!kClamped) i = MixConstantWide(r, d, k / 2, p, step, gl, gr);
+#endif
   for (; i + 1 < k; i += 2) {
     const float v0 = Interpolate<kClamped>(r, p);
     p += step;
@@ -214,7 +252,11 @@ void MixVoice(MusicVoice& v, float* d, std::int32_t frames) {
     // 5. Mix.
     const std::int64_t step = forward ? stepMagnitude : -stepMagnitude;
     const bool inside = PassInside(reads, p, step, k);
-    if (r == 0) {
+    if (r == 0 && gl == 0.0f && gr == 0.0f && rl == 0.0f && rr == 0.0f) {
+      // A silent voice (pushed aside, faded out) only moves on: adding its zero products
+      // would leave every accumulator as it is.
+      p += step * k;
+    } else if (r == 0) {
       if (inside) MixConstant<false>(reads, d, k, p, step, gl, gr, rl, rr);
       else MixConstant<true>(reads, d, k, p, step, gl, gr, rl, rr);
     } else {
@@ -320,7 +362,20 @@ void MixVoices(MusicVoice* voices, float* destination, std::int32_t frames) {
 }
 
 void ConvertBlock(std::int16_t* target, const float* source, std::int32_t frames) {
-  for (std::int32_t i = 0; i < frames * 2; ++i) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  // Clipping before rounding gives the same result as after it, and keeps the
+  // conversion (which rounds to nearest even, as nearbyint does) in range.
+  const __m128 low = _mm_set1_ps(-32768.0f);
+  const __m128 high = _mm_set1_ps(32767.0f);
+  for (; i + 8 <= frames * 2; i += 8) {
+    const __m128 a = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i), low), high);
+    const __m128 b = _mm_min_ps(_mm_max_ps(_mm_loadu_ps(source + i + 4), low), high);
+    const __m128i packed = _mm_packs_epi32(_mm_cvtps_epi32(a), _mm_cvtps_epi32(b));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(target + i), packed);
+  }
+#endif
+  for (; i < frames * 2; ++i) {
     float v = std::nearbyint(source[i]);
     if (v < -32768.0f) v = -32768.0f;
     if (v > 32767.0f) v = 32767.0f;

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "music/core_test_util.h"
@@ -235,6 +237,174 @@ TEST(Mixer, ExtremeVoicesStayInsideTheirData) {
   float out[2 * 16] = {};
   MixVoices(voices.v, out, 16);
   EXPECT_EQ(voices.v[0].sample, nullptr);
+}
+
+// The mixing rules written out plainly, one frame at a time, to pin the optimised mixer
+// to them bit for bit.
+void ReferenceMix(MusicVoice& v, float* d, int frames) {
+  const MusicSample& s = *v.sample;
+  const std::int64_t one = std::int64_t{1} << 32;
+  auto read = [&](std::int64_t i) {
+    const std::int64_t last = std::int64_t{s.length} + 7;
+    return s.data[i < 0 ? 0 : (i > last ? last : i)];
+  };
+  std::int64_t p = static_cast<std::int64_t>((std::uint64_t{v.position} << 32) | v.fraction);
+  const std::int64_t step = static_cast<std::int64_t>((std::uint64_t{v.speed} << 32) | v.speedFraction);
+  while (frames > 0) {
+    const bool forward = v.direction != 2;
+    std::int64_t e = std::int64_t{s.loopStart} + s.loopLength;
+    if (forward && (p >> 32) > e) e = s.length;
+    const std::int64_t dist = forward ? e * one - p : p - std::int64_t{s.loopStart} * one;
+    int k = frames;
+    bool reached = false;
+    if (dist <= 0) {
+      k = 0;
+      reached = true;
+    } else if ((dist >> 32) < (1 << 24)) {
+      const std::uint64_t s8 = static_cast<std::uint32_t>((step == 0 ? 24932236 : step) >> 8);
+      const std::uint64_t n = ((static_cast<std::uint64_t>(dist) >> 8) + s8 - 1) / s8;
+      if (n <= static_cast<std::uint64_t>(k)) {
+        k = static_cast<int>(n);
+        reached = true;
+      }
+    }
+    const int count = k;
+    int r = 0;
+    float stepL, stepR;
+    if (v.rampFramesLeft != 0 && v.leftVolume == v.lastLeftTarget && v.rightVolume == v.lastRightTarget) {
+      stepL = v.rampLeftStep;
+      stepR = v.rampRightStep;
+      r = v.rampFramesLeft;
+    } else {
+      v.lastLeftTarget = v.leftVolume;
+      v.lastRightTarget = v.rightVolume;
+      stepL = v.leftVolume != (v.rampLeft >> 8)
+                  ? static_cast<float>(v.leftVolume - (v.rampLeft >> 8)) * (1.0f / 255.0f) * (1.0f / 128.0f)
+                  : 0.0f;
+      stepR = v.rightVolume != (v.rampRight >> 8)
+                  ? static_cast<float>(v.rightVolume - (v.rampRight >> 8)) * (1.0f / 255.0f) * (1.0f / 128.0f)
+                  : 0.0f;
+      v.rampLeftStep = stepL;
+      v.rampRightStep = stepR;
+      r = (v.leftVolume != (v.rampLeft >> 8) || v.rightVolume != (v.rampRight >> 8)) ? 128 : 0;
+    }
+    if (r > 0) {
+      v.rampFramesLeft = r;
+      k = std::min(k, r);
+    }
+    const float gl = static_cast<float>(v.leftVolume) * (1.0f / 255.0f);
+    const float gr = static_cast<float>(v.rightVolume) * (1.0f / 255.0f);
+    float rl = static_cast<float>(v.rampLeft) * (1.0f / 256.0f) * (1.0f / 255.0f);
+    float rr = static_cast<float>(v.rampRight) * (1.0f / 256.0f) * (1.0f / 255.0f);
+    for (int j = 0; j < k; ++j) {
+      const std::int64_t i = p >> 32;
+      const float t = static_cast<float>(static_cast<std::uint32_t>(p) >> 1) * (1.0f / 2147483648.0f);
+      const float value = static_cast<float>(read(i)) + t * static_cast<float>(read(i + 1) - read(i));
+      const bool paired = r == 0 && j < (k & ~1);
+      d[2 * j] += value * (paired ? gl : rl);
+      d[2 * j + 1] += value * (paired ? gr : rr);
+      if (r > 0) {
+        rl += stepL;
+        rr += stepR;
+      }
+      p += forward ? step : -step;
+    }
+    if (r > 0) {
+      v.rampLeft = static_cast<std::int32_t>(std::nearbyint(rl * 255.0f * 256.0f));
+      v.rampRight = static_cast<std::int32_t>(std::nearbyint(rr * 255.0f * 256.0f));
+      v.rampFramesLeft = r - k;
+      if (v.rampFramesLeft == 0) {
+        v.rampLeftStep = v.rampRightStep = 0.0f;
+        v.rampLeft = v.leftVolume * 256;
+        v.rampRight = v.rightVolume * 256;
+      }
+      if (k < count) reached = false;
+    }
+    d += 2 * k;
+    frames -= k;
+    if (reached) {
+      const std::int64_t a = std::int64_t{s.loopStart} * one;
+      const std::int64_t b = (std::int64_t{s.loopStart} + s.loopLength) * one;
+      if (s.loopMode == kLoopForward) {
+        std::int64_t whole = p >> 32;
+        do whole -= s.loopLength; while (whole >= std::int64_t{s.loopStart} + s.loopLength);
+        p = whole * one + (p & (one - 1));
+      } else if (s.loopMode == kLoopPingPong) {
+        bool back = v.direction == 2;
+        while (true) {
+          if (back) {
+            p = 2 * a - p - 1;
+            back = false;
+            if (p < b) break;
+          } else {
+            p = 2 * b - p - 1;
+            back = true;
+            if (p >= a) break;
+          }
+        }
+        v.direction = back ? 2 : 1;
+      } else {
+        v.sample = nullptr;
+        v.position = v.fraction = 0;
+        return;
+      }
+    }
+  }
+  v.position = static_cast<std::uint32_t>(static_cast<std::uint64_t>(p) >> 32);
+  v.fraction = static_cast<std::uint32_t>(p);
+}
+
+TEST(Mixer, MatchesThePlainRulesToTheBit) {
+  std::uint32_t seed = 12345;
+  auto next = [&](std::uint32_t n) {
+    seed = seed * 134775813u + 1;
+    return static_cast<std::uint32_t>((std::uint64_t{seed} * n) >> 32);
+  };
+  std::vector<TestSample> samples;
+  for (int i = 0; i < 6; ++i) {
+    const int length = 20 + static_cast<int>(next(3000));
+    std::vector<std::int16_t> values;
+    for (int j = 0; j < length; ++j) values.push_back(static_cast<std::int16_t>(next(65536) - 32768));
+    const std::uint8_t mode = (i % 3 == 0) ? kLoopNone : (i % 3 == 1 ? kLoopForward : kLoopPingPong);
+    const std::uint32_t start = mode == kLoopNone ? 0 : next(static_cast<std::uint32_t>(length) - 1);
+    const std::uint32_t loopLength =
+        mode == kLoopNone ? length : 1 + next(static_cast<std::uint32_t>(length) - start);
+    samples.emplace_back(values, mode, start, loopLength);
+  }
+  for (auto& s : samples) s.sample.data = s.data.data();  // after the vector settled
+  Voices fast, plain;
+  for (int round = 0; round < 200; ++round) {
+    for (int i = 0; i < kVoiceCount; ++i) {
+      MusicVoice& v = fast.v[i];
+      if (v.sample == nullptr && next(4) == 0) {
+        const TestSample& s = samples[next(6)];
+        v = MusicVoice{};
+        v.index = i;
+        v.sample = &s.sample;
+        v.position = next(s.sample.loopStart + s.sample.loopLength);
+        v.fraction = next(0xFFFFFFFFu);
+        v.direction = s.sample.loopMode == kLoopPingPong && next(2) ? 2 : 1;
+      }
+      if (v.sample != nullptr && next(3) == 0) {
+        v.leftVolume = static_cast<std::int32_t>(next(3) == 0 ? 0 : next(256));
+        v.rightVolume = static_cast<std::int32_t>(next(3) == 0 ? 0 : next(256));
+        const std::uint64_t stepBits = (std::uint64_t{1} << 24) + (std::uint64_t{next(0xFFFFFFFFu)} << 1 >> next(4));
+        v.speed = static_cast<std::uint32_t>(stepBits >> 32);
+        v.speedFraction = static_cast<std::uint32_t>(stepBits);
+      }
+      plain.v[i] = v;
+    }
+    const int frames = 1 + static_cast<int>(next(kBlockFrames));
+    std::vector<float> a(2 * kBlockFrames, 0.0f), b(2 * kBlockFrames, 0.0f);
+    MixVoices(fast.v, a.data(), frames);
+    for (auto& v : plain.v)
+      if (v.sample != nullptr) ReferenceMix(v, b.data(), frames);
+    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "round " << round;
+    for (int i = 0; i < kVoiceCount; ++i) {
+      ASSERT_EQ(std::memcmp(&fast.v[i], &plain.v[i], sizeof(MusicVoice)), 0)
+          << "voice " << i << " in round " << round;
+    }
+  }
 }
 
 int TickCount = 0;
