@@ -17,6 +17,11 @@ if(TRILOGY_TESTS)
   if(TARGET xm_writer)
     target_link_libraries(prismat_tests PRIVATE xm_writer)
   endif()
+  # The composed theme, played through the whole core by the mixer tests.
+  if(TARGET prismat_theme)
+    add_dependencies(prismat_tests prismat_theme)
+    target_compile_definitions(prismat_tests PRIVATE MUSIC_CORE_THEME_XM="${PRISMAT_THEME_XM}")
+  endif()
 endif()
 
 # Fuzzing needs clang's libFuzzer (scripts/fuzz sets this up); off in normal builds.

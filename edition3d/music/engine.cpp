@@ -88,7 +88,7 @@ constexpr std::int64_t kMaxFrequency = 256LL * 44100 - 1;
 
 void SetBpm(MusicSong* song, std::int32_t bpm) {
   if (bpm < 1) bpm = 1;  // a tempo of 0 would divide by zero
-  const float f = static_cast<float>(bpm * 2 * 0.2);
+  const float f = static_cast<float>(static_cast<double>(bpm) * 2 * 0.2);
   const double frames = 44100.0 * (1000.0 / static_cast<double>(f)) * 0.001;
   song->samplesPerTick = static_cast<std::int32_t>(std::nearbyint(frames));
 }
@@ -265,7 +265,7 @@ void EnvelopeStep(MusicChannel* ch, const MusicInstrument* inst, Envelope which)
       const std::int32_t dx = points[i + 1].x - points[i].x;
       const std::int32_t dy = points[i + 1].y - points[i].y;
       s = dx == 0 ? 0 : static_cast<std::int32_t>(std::int64_t{dy} * 65536 / dx);
-      v = points[i].y * 65536;
+      v = static_cast<std::int32_t>(std::int64_t{points[i].y} * 65536);
       i = i + 1;
     } else {
       // Wraps rather than overflows when badly ordered points never meet the tick.
@@ -365,9 +365,10 @@ void ApplyToVoice(MusicChannel* ch, const MusicSample* sample, MusicSong* song) 
     const float b = a * static_cast<float>(ch->fadeoutVolume);
     const float c = b * static_cast<float>(song->globalVolume);
     float d = c * (255.0f / 34359738368.0f);  // 255 x 2^-35
-    // Only a corrupted state could leave this range; the conversion must stay defined.
-    if (!(d > -1.0e9f)) d = -1.0e9f;
-    if (d > 1.0e9f) d = 1.0e9f;
+    // Only a corrupted state could leave this range (a real voice stays below 600);
+    // the bound keeps the conversion and the mixer's gain arithmetic defined.
+    if (!(d > -1.0e6f)) d = -1.0e6f;
+    if (d > 1.0e6f) d = 1.0e6f;
     const std::int32_t v = static_cast<std::int32_t>(std::nearbyint(d));
     voice->volume = v;
     voice->leftVolume = static_cast<std::int32_t>(std::int64_t{voice->pan} * v / 255);

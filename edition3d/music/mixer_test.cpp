@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 #include <vector>
 
 #include "music/core_test_util.h"
@@ -450,6 +452,31 @@ TEST(Mixer, BlocksRunTicksAndRecordWhereTheSongStands) {
   FreeBlockInfo();
   Mixer.fillIndex = 0;
 }
+
+#ifdef MUSIC_CORE_THEME_XM
+// The game's own theme through loader, engine and mixer: two seconds of the ring.
+TEST(Mixer, ThemePlays) {
+  std::ifstream in(MUSIC_CORE_THEME_XM, std::ios::binary);
+  ASSERT_TRUE(in) << MUSIC_CORE_THEME_XM;
+  const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  auto song = testing::LoadBytes(bytes);
+  ASSERT_TRUE(song);
+  testing::Start(song.get());
+  Mixer.currentSong = song.get();
+  Mixer.fillIndex = 0;
+  ASSERT_TRUE(AllocateBlockInfo() && AllocateRing() && AllocateAccumulation());
+  do FillBlock(); while (Mixer.fillIndex != 0);
+  int loud = 0;
+  for (int i = 0; i < kRingFrames * 2; ++i) loud += std::abs(Mixer.ring[i]) > 1000;
+  EXPECT_GT(loud, kRingFrames / 4) << "mostly sound, not silence";
+  EXPECT_NEAR(Mixer.blockInfo[99].elapsed, 2004, 60) << "about two seconds, rounded chunk by chunk";
+  EXPECT_GT(Mixer.blockInfo[99].row + 64 * Mixer.blockInfo[99].order, 0) << "the song moved on";
+  Mixer.currentSong = nullptr;
+  FreeAccumulation();
+  FreeRing();
+  FreeBlockInfo();
+}
+#endif
 
 }  // namespace
 }  // namespace prismat
