@@ -24,10 +24,11 @@ constexpr char kSignature[] = "Extended Module: ";
 constexpr std::uint32_t kSignatureLength = 17;
 constexpr int kFileEnvelopePoints = 12;
 constexpr std::uint32_t kMaxInstruments = 128;  // cells name at most instrument 128
-// Memory a module may claim; a game's music needs a small fraction of this, and a
-// bound keeps a tiny malformed file from asking for gigabytes.
-constexpr std::uint64_t kMaxPatternBytes = 64u << 20;
-constexpr std::uint64_t kMaxSampleFrames = 64u << 20;  // 128 MiB of 16-bit data
+// Memory a module may claim: above the largest pattern set a tracker writes (256 x 256
+// rows x 32 channels is 10.5 MiB) and about six minutes of mono sample data. The bound
+// keeps a tiny malformed file from asking for gigabytes.
+constexpr std::uint64_t kMaxPatternBytes = 16u << 20;
+constexpr std::uint64_t kMaxSampleFrames = 16u << 20;  // 32 MiB of 16-bit data
 
 struct Reader {
   ModuleFile* file;

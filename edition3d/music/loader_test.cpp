@@ -223,6 +223,8 @@ TEST(Loader, RefusesWhatItCannotPlay) {
   XmModule huge = TinyModule(32, 1);
   huge.patterns.assign(20, MakeXmPattern(65535, 0));  // 20 x 10 MB of cells
   for (auto& p : huge.patterns) p.cells.clear();
+  XmModule bigSample = TinyModule(1, 1);
+  bigSample.instruments[0].samples[0].lengthBytes = 0x7FFFFFF0;  // 2 GB claimed in a small file
 
   const Case cases[] = {
       {"more than 32 channels", WriteXm(wideSong)},
@@ -233,6 +235,7 @@ TEST(Loader, RefusesWhatItCannotPlay) {
       {"shorter than the signature", std::vector<std::uint8_t>(goodBytes.begin(), goodBytes.begin() + 16)},
       {"empty file", {}},
       {"patterns beyond the memory bound", WriteXm(huge)},
+      {"sample data beyond the memory bound", WriteXm(bigSample)},
   };
   for (const Case& c : cases) EXPECT_FALSE(LoadBytes(c.bytes)) << c.why;
   EXPECT_TRUE(LoadBytes(goodBytes)) << "the unmodified module loads";
