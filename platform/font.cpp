@@ -92,9 +92,17 @@ void SetSize(FT_Face face, const GdiObject& font) {
                    static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);
 }
 
+// glBitmap needs a pointer even for an empty glyph.
+const GLubyte kNoPixels = 0;
+
+void CompileEmpty(GLuint list) {
+  glNewList(list, GL_COMPILE);
+  glBitmap(0, 0, 0, 0, 0, 0, &kNoPixels);
+  glEndList();
+}
+
 // Compiles one glBitmap list for glyph `glyphIndex` of the face at its set size.
 void CompileGlyph(FT_Face face, FT_UInt glyphIndex, GLuint list) {
-  static const GLubyte dummy = 0;  // glBitmap needs a pointer even for an empty glyph
   std::vector<GLubyte> rows;
   GLsizei width = 0, height = 0;
   GLfloat xorig = 0, yorig = 0, xmove = 0;
@@ -119,7 +127,7 @@ void CompileGlyph(FT_Face face, FT_UInt glyphIndex, GLuint list) {
     }
   }
   glNewList(list, GL_COMPILE);
-  glBitmap(width, height, xorig, yorig, xmove, 0, rows.empty() ? &dummy : rows.data());
+  glBitmap(width, height, xorig, yorig, xmove, 0, rows.empty() ? &kNoPixels : rows.data());
   glEndList();
 }
 
@@ -174,6 +182,11 @@ BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
   for (DWORD i = 0; i < count; ++i) {
     DWORD code = first + i;
+    if (code == 0) {
+      // NUL is the TrueType null glyph: no ink, no advance.
+      CompileEmpty(listBase + i);
+      continue;
+    }
     // Codes the code page leaves undefined draw the face's missing-glyph shape.
     char32_t u = code < 256 ? platform::CodePageToUnicode(page, static_cast<unsigned char>(code))
                             : static_cast<char32_t>(code);

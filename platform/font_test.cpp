@@ -93,6 +93,7 @@ TEST(Font, HeightKeepsItsWindowsMeaningAndCodesFollowTheCharset) {
   EXPECT_GT(zhe.rows, 20);
   // Space draws nothing but moves on; byte 0x98 is undefined in 1251: a missing-glyph box.
   EXPECT_EQ(DrawGlyph(win, base + ' ').right, -1);
+  EXPECT_EQ(DrawGlyph(win, base + 0).right, -1) << "NUL is the null glyph";
   EXPECT_GT(DrawGlyph(win, base + 0x98).rows, 0);
   EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
   // The two code pages give different shapes for the same byte.

@@ -50,6 +50,25 @@ class FlowTest : public ::testing::Test {
     }
     return n;
   }
+  struct Box {
+    int left = 1 << 20, top = 1 << 20, right = -1, bottom = -1;
+  };
+  Box BoundingBox(int r, int g, int b) {
+    auto rgb = win.ReadAll();
+    Box box;
+    for (int y = 0; y < win.height(); ++y) {
+      for (int x = 0; x < win.width(); ++x) {
+        const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * win.width() + x) * 3];
+        if (std::abs(p[0] - r) <= 1 && std::abs(p[1] - g) <= 1 && std::abs(p[2] - b) <= 1) {
+          box.left = std::min(box.left, x);
+          box.right = std::max(box.right, x);
+          box.top = std::min(box.top, y);
+          box.bottom = std::max(box.bottom, y);
+        }
+      }
+    }
+    return box;
+  }
   int Lit() { return static_cast<int>(win.ReadAll().size() / 3) - CountColour(0, 0, 0, 0); }
 
   testing_support::GlTestWindow win{400, 300};
@@ -65,6 +84,40 @@ TEST_F(FlowTest, FirstFrameIsBlackThenTheMenuShows) {
   EXPECT_GT(CountColour(255, 255, 128), 20) << "the highlighted entry";
   EXPECT_GT(CountColour(128, 128, 128), 20) << "the other entry";
   EXPECT_GT(CountColour(230, 176, 33), 100) << "the help line";
+}
+
+TEST_F(FlowTest, MenuTextStandsWhereItShouldInItsFont) {
+  Flow.Scene = kSceneMenu;
+  DrawFrame();
+  // 400 x 300 pixels: x = 0.35 is column 140, y = 0.3 is the baseline at row 90.
+  Box headline = BoundingBox(255, 255, 255);
+  EXPECT_NEAR(headline.left, 140, 3);
+  EXPECT_GE(headline.bottom, 89);  // "g" and "|" reach below the baseline
+  EXPECT_LE(headline.bottom, 89 + 9);
+  EXPECT_GT(headline.bottom - headline.top, 18) << "the 32-pixel font";
+  Box entry = BoundingBox(255, 255, 128);
+  EXPECT_NEAR(entry.left, 188, 3);  // x = 0.47
+  EXPECT_NEAR(entry.bottom, 119, 2);  // y = 0.4
+  EXPECT_LT(entry.bottom - entry.top, 16) << "the 16-pixel font";
+  Box other = BoundingBox(128, 128, 128);
+  EXPECT_NEAR(other.left, 188, 3);
+  EXPECT_NEAR(other.bottom, 134, 3);  // y = 0.45
+  Box help = BoundingBox(230, 176, 33);
+  EXPECT_NEAR(help.left, 20, 3);  // x = 0.05
+  EXPECT_NEAR(help.bottom, 290, 4);  // y = 0.97; descenders reach below the baseline
+  EXPECT_LT(help.bottom - help.top, 18);
+}
+
+TEST_F(FlowTest, ASelectionChangeShowsFromTheNextFrame) {
+  Flow.Scene = kSceneMenu;
+  Hold({});
+  DrawFrame();
+  Hold({VK_DOWN});
+  DrawFrame();
+  EXPECT_EQ(Flow.MenuSelection, 1);
+  EXPECT_NEAR(BoundingBox(255, 255, 128).bottom, 119, 2) << "this frame still shows entry 0";
+  DrawFrame();
+  EXPECT_NEAR(BoundingBox(255, 255, 128).bottom, 134, 3);
 }
 
 TEST_F(FlowTest, ArrowsMoveTheSelectionOncePerPress) {

@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include "music/player.h"
 #include "platform/clock.h"
+#include "platform/msgbox.h"
+#include "platform/resources.h"
+#include "platform/window.h"
 #include "shell/entry.h"
+#include "shell/gl_window.h"
+#include "xm/xm_writer.h"
 
 namespace prismat {
 namespace {
@@ -65,11 +71,32 @@ TEST_F(SyncTest, AnOldStampOpensAtOnce) {
 }
 
 TEST_F(SyncTest, WithoutACounterTheProgramEndsAtOnce) {
+  // A playable module where the program looks for its music, so starting it would show.
+  XmModule module;
+  module.orders = {0};
+  module.patterns.push_back(MakeXmPattern(64, module.channels));
+  const std::vector<std::uint8_t> bytes = WriteXm(module);
+  platform::RegisterResource("TITLE", "ZZZ", bytes.data(), bytes.size());
+  int messages = 0;
+  platform::SetMessageBoxSink([&](const std::string&, const std::string&, UINT) { ++messages; });
+  MusicReset();
+  TickStamp = 12345;
+
   clock.hasCounter = false;
   InitSync();
   EXPECT_FALSE(CounterAvailable);
-  EXPECT_EQ(ProgramMain(), 0);  // no window, no message: nothing waits for a user
-  EXPECT_EQ(ReadCounter(), clock.counter);
+  EXPECT_EQ(ProgramMain(), 0);
+  EXPECT_EQ(TickStamp, 12345) << "the gate stamp is not taken";
+  EXPECT_EQ(MusicLoadedSong(), nullptr) << "no music is loaded";
+  EXPECT_EQ(messages, 0);
+  WNDCLASSA wc{};
+  wc.lpfnWndProc = DefWindowProcA;
+  wc.lpszClassName = kClassName;
+  EXPECT_NE(RegisterClassA(&wc), 0) << "no window class was registered";
+  UnregisterClassA(kClassName, nullptr);
+
+  platform::SetMessageBoxSink(nullptr);
+  platform::UnregisterResource("TITLE", "ZZZ");
 }
 
 }  // namespace

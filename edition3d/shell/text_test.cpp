@@ -85,7 +85,12 @@ TEST_F(TextTest, RunsLeftToRightFromItsBaselineStart) {
 }
 
 TEST_F(TextTest, ByteWithoutAGlyphDrawsNothingAndNeighboursStillDo) {
-  EXPECT_EQ(Draw("A\xFF" "B", LargeFontBase), Draw("AB", LargeFontBase));
+  // In the small font, 255 lands on the first list of the large font (the ranges are
+  // contiguous), which holds the empty glyph of code 0.
+  for (std::uint32_t base : {SmallFontBase, LargeFontBase}) {
+    EXPECT_EQ(Draw("A\xFF" "B", base), Draw("AB", base));
+    EXPECT_GT(Lit(Draw("AB", base)), 0);
+  }
   EXPECT_EQ(Lit(Draw("", SmallFontBase)), 0);
 }
 
@@ -93,7 +98,7 @@ TEST_F(TextTest, OutsideTheViewportTheWholeStringIsDropped) {
   EXPECT_EQ(Lit(Draw("NEW GAME", SmallFontBase, -0.2f, 0.5f)), 0);
 }
 
-TEST_F(TextTest, ListBaseIsRestoredAndColourIsTakenAtTheRasterPosition) {
+TEST_F(TextTest, ListBaseIsRestoredAndTextTakesTheCurrentColour) {
   glListBase(1234);
   glClear(GL_COLOR_BUFFER_BIT);
   glColor3f(1, 0, 0);

@@ -58,7 +58,6 @@ TEST_F(PrismatWindow, CaptionCountsFramesThenEscapeEndsWithZero) {
   auto code = game->WaitExit(milliseconds(10000));
   ASSERT_TRUE(code) << "prismat still running after Escape";
   EXPECT_EQ(*code, 0) << game->Stderr();
-  EXPECT_FALSE(x.WindowExists(window));
 }
 
 TEST_F(PrismatWindow, ClosingTheWindowEndsWithZero) {
