@@ -76,27 +76,39 @@ inline float Interpolate(const Reads& r, std::int64_t p) {
 }
 
 #if defined(__SSE2__)
+// s[p] in the low half, s[p + 1] in the high half.
+inline std::int32_t Pair(const Reads& r, std::int64_t p) {
+  std::int32_t both;
+  std::memcpy(&both, r.data + (p >> 32), sizeof both);
+  return both;
+}
+
+inline std::int32_t Fraction31(std::int64_t p) {
+  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) >> 1);
+}
+
+// Interpolate for four positions at once. The vectors are built from registers, not
+// through memory: four narrow stores read back as one wide load would stall.
+inline __m128 Interpolate4(const Reads& r, std::int64_t p0, std::int64_t p1, std::int64_t p2,
+                           std::int64_t p3) {
+  const __m128i packed = _mm_set_epi32(Pair(r, p3), Pair(r, p2), Pair(r, p1), Pair(r, p0));
+  const __m128i a = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
+  const __m128i b = _mm_srai_epi32(packed, 16);
+  const __m128i f = _mm_set_epi32(Fraction31(p3), Fraction31(p2), Fraction31(p1), Fraction31(p0));
+  const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(f), _mm_set1_ps(kTwoPowMinus31));
+  return _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
+}
+
 // Four frames at a time with the same single-precision operations, in the same order,
 // as the scalar loop: the results are identical to the bit.
 std::int32_t MixConstantWide(const Reads& r, float* d, std::int32_t pairs, std::int64_t& p,
                              std::int64_t step, float gl, float gr) {
   const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
-  const __m128 scale = _mm_set1_ps(kTwoPowMinus31);
   std::int32_t i = 0;
   for (; i + 4 <= pairs * 2; i += 4) {
-    std::int32_t both[4];  // s[p] in the low half, s[p + 1] in the high half
-    std::uint32_t fraction[4];
-    for (int j = 0; j < 4; ++j) {
-      std::memcpy(&both[j], r.data + (p >> 32), sizeof both[j]);
-      fraction[j] = static_cast<std::uint32_t>(p) >> 1;
-      p += step;
-    }
-    const __m128i packed = _mm_loadu_si128(reinterpret_cast<const __m128i*>(both));
-    const __m128i a = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
-    const __m128i b = _mm_srai_epi32(packed, 16);
-    const __m128i f = _mm_loadu_si128(reinterpret_cast<const __m128i*>(fraction));
-    const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(f), scale);
-    const __m128 v = _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
+    const std::int64_t p0 = p, p1 = p + step, p2 = p1 + step, p3 = p2 + step;
+    p = p3 + step;
+    const __m128 v = Interpolate4(r, p0, p1, p2, p3);
     const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(v, v), gains);
     const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(v, v), gains);
     _mm_storeu_ps(d + 2 * i, _mm_add_ps(_mm_loadu_ps(d + 2 * i), lo));
@@ -132,10 +144,39 @@ void MixConstant(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std:
   }
 }
 
+#if defined(__SSE2__)
+// The ramp's gains still grow one addition per frame, in order; only the sample
+// arithmetic goes four frames at a time.
+std::int32_t MixRampWide(const Reads& r, float* d, std::int32_t k, std::int64_t& p,
+                         std::int64_t step, float& rl, float& rr, float sl, float sr) {
+  std::int32_t i = 0;
+  for (; i + 4 <= k; i += 4) {
+    const std::int64_t p0 = p, p1 = p + step, p2 = p1 + step, p3 = p2 + step;
+    p = p3 + step;
+    const __m128 v = Interpolate4(r, p0, p1, p2, p3);
+    const float l0 = rl, r0 = rr;
+    const float l1 = l0 + sl, r1 = r0 + sr;
+    const float l2 = l1 + sl, r2 = r1 + sr;
+    const float l3 = l2 + sl, r3 = r2 + sr;
+    rl = l3 + sl;
+    rr = r3 + sr;
+    const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(v, v), _mm_setr_ps(l0, r0, l1, r1));
+    const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(v, v), _mm_setr_ps(l2, r2, l3, r3));
+    _mm_storeu_ps(d + 2 * i, _mm_add_ps(_mm_loadu_ps(d + 2 * i), lo));
+    _mm_storeu_ps(d + 2 * i + 4, _mm_add_ps(_mm_loadu_ps(d + 2 * i + 4), hi));
+  }
+  return i;
+}
+#endif
+
 template <bool kClamped>
 void MixRamp(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int64_t step,
              float& rl, float& rr, float sl, float sr) {
-  for (std::int32_t i = 0; i < k; ++i) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  if constexpr (!kClamped) i = MixRampWide(r, d, k, p, step, rl, rr, sl, sr);
+#endif
+  for (; i < k; ++i) {
     const float v = Interpolate<kClamped>(r, p);
     p += step;
     d[2 * i] += v * rl;
