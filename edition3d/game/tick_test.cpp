@@ -1,6 +1,7 @@
 // tick_test.cpp -- the game tick and area capture, as small fields drawn as text
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -260,6 +261,66 @@ TEST(GameTick, HalfTheInteriorWinsExactly) {
     EXPECT_EQ(g->Captured, c.captured) << "pocket " << c.pocket;
     EXPECT_EQ(g->Objects.back().X, c.pocket ? 68 : 31);
   }
+}
+
+TEST(GameTick, SecondTrailIsJudgedOnlyByThisTicksMarks) {
+  // A corridor along row 37, walled off from the big open area above, where a second
+  // enemy roams. The player crosses the corridor twice with a one-cell trail; the
+  // corridor enemy slides along it, one cell per tick, passing through the part the
+  // second trail cuts off before it turns back. Neither enemy can reach a trail.
+  std::vector<std::string> field(FieldHeight, std::string(FieldWidth, '#'));
+  for (int y = 1; y <= 35; ++y) field[y].replace(1, 68, 68, '.');
+  field[37].replace(1, 68, 68, '.');
+  const Patch whole{0, 0, field};
+
+  auto g = std::make_unique<GameState>();
+  g->Target = 0.5f;
+  Draw(*g, whole);
+  AddObject(*g, 35, 39, 0, 0, P);
+  AddObject(*g, 50, 37, 1, 1, EnemyKind);  // in the corridor
+  AddObject(*g, 30, 10, 1, 1, EnemyKind);  // in the big area
+
+  auto share = [](const std::vector<std::string>& rows) {
+    std::int32_t walls = 0;
+    for (const std::string& r : rows) {
+      walls += static_cast<std::int32_t>(std::count(r.begin(), r.end(), '#'));
+    }
+    return static_cast<float>(walls - BorderCells) / static_cast<float>(InteriorCells);
+  };
+  auto run = [&](const std::vector<std::int32_t>& inputs) {
+    for (std::int32_t in : inputs) {
+      std::int32_t input = in;
+      ASSERT_EQ(GameTick(*g, input), 0) << "input " << in;
+    }
+  };
+
+  // Up onto the wall row 38, up into the corridor, then the trail (35, 37) closes.
+  run({1, 1, -1});
+  std::vector<std::string> first = field;
+  first[37].replace(1, 35, 35, '#');  // the enemy is at x = 53: the left part goes
+  auto got = Read(*g, whole);
+  EXPECT_EQ(got[37], first[37]);
+  EXPECT_TRUE(got == first) << "first capture: the rest of the field changed";
+  EXPECT_EQ(g->Captured, share(first));
+  EXPECT_EQ(g->Objects[1].X, 53);
+
+  // Along the wall row 36 to x = 60, down into the corridor, the trail (60, 37) closes.
+  // The enemy went up to x = 68 meanwhile and is back at x = 56.
+  std::vector<std::int32_t> inputs(25, 4);
+  inputs.push_back(2);
+  inputs.push_back(-1);
+  run(inputs);
+  std::vector<std::string> second = first;
+  second[37].replace(60, 9, 9, '#');
+  got = Read(*g, whole);
+  EXPECT_EQ(got[37], second[37]);
+  EXPECT_TRUE(got == second) << "second capture: the rest of the field changed";
+  EXPECT_EQ(g->Captured, share(second));
+  EXPECT_EQ(g->Captured, 180.0f / 2584.0f) << "rows 36 and 38, 35 + 9 corridor cells";
+  const GameObject& p = g->Objects[0];
+  EXPECT_TRUE(p.X == 60 && p.Y == 38) << "player at (" << p.X << ", " << p.Y << ")";
+  EXPECT_EQ(g->Objects[1].X, 56);
+  EXPECT_EQ(g->Objects[1].Y, 37);
 }
 
 TEST(CaptureRegions, OpenFieldWithoutEnemyBecomesWall) {
