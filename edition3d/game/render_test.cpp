@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <numbers>
@@ -97,8 +98,9 @@ class DrawFieldTest : public testing::Test {
 testing_support::GlTestWindow* DrawFieldTest::window_ = nullptr;
 
 std::string Str(Rgb c) {
-  return "(" + std::to_string(c.r) + ", " + std::to_string(c.g) + ", " + std::to_string(c.b) +
-         ")";
+  char text[32];
+  std::snprintf(text, sizeof text, "(%d, %d, %d)", c.r, c.g, c.b);
+  return text;
 }
 
 struct Base {
