@@ -1,6 +1,7 @@
 // core_test_util.h -- small modules built in memory, loaded through the real file layer
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -74,6 +75,33 @@ inline void Start(MusicSong* song) {
 
 inline void Ticks(MusicSong* song, int count) {
   for (int i = 0; i < count; ++i) SongTick(song);
+}
+
+// A cell placed on a row of channel 0.
+struct At {
+  int row;
+  XmCell cell;
+};
+
+using ChannelRead = std::function<int(const MusicSong&, const MusicChannel&)>;
+using ModuleTweak = std::function<void(XmModule&)>;
+
+// One channel, 16 rows at the given speed: the value read from channel 0 after each tick.
+inline std::vector<int> Trace(const std::vector<At>& cells, const ChannelRead& read, int ticks,
+                              int speed = 6, bool linear = true, const ModuleTweak& tweak = {}) {
+  XmModule m = TinyModule(1, 16, linear);
+  m.defaultSpeed = static_cast<std::uint16_t>(speed);
+  for (const At& a : cells) m.patterns[0].At(a.row, 0) = a.cell;
+  if (tweak) tweak(m);
+  SongPtr song = LoadModule(m);
+  if (!song) return {};
+  Start(song.get());
+  std::vector<int> seen;
+  for (int t = 0; t < ticks; ++t) {
+    SongTick(song.get());
+    seen.push_back(read(*song, song->channels[0]));
+  }
+  return seen;
 }
 
 }  // namespace prismat::testing

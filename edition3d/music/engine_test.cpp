@@ -11,8 +11,10 @@
 namespace prismat {
 namespace {
 
+using testing::At;
 using testing::LoadModule;
 using testing::Start;
+using testing::Trace;
 using testing::Ticks;
 using testing::TinyModule;
 
@@ -256,6 +258,183 @@ TEST(Engine, BrokenEnvelopesStayInRange) {
     ASSERT_GE(ch.envelopeVolume, 0);
     ASSERT_LE(ch.envelopeVolume, 64);
   }
+}
+
+TEST(Engine, FrequencyFromPeriodAndDelta) {
+  struct Case {
+    bool linear;
+    int period, delta;
+    std::uint64_t hz;
+  };
+  const Case cases[] = {
+      {true, 4608, 768, 16726},   // a positive delta raises the pitch an octave
+      {true, 4608, -768, 4182},   // 4181.5 to even
+      {true, 4608 + 768 * 7, 0, 100},  // 65 Hz is raised to the floor
+      {false, 1700, 12, 8362},    // the sum is the period: 14317056 / 1712
+      {false, 1712, 1712, 4181},
+      {false, 1712, 200000, 100},
+  };
+  for (const Case& c : cases) {
+    MusicSong song{};
+    song.flags = c.linear ? 1 : 0;
+    song.globalVolume = 64;
+    MusicChannel ch{};
+    ch.voice = &song.voices[0];
+    ch.period = c.period;
+    ch.periodDelta = c.delta;
+    ch.flags = kFlagFrequency;
+    ApplyToVoice(&ch, &EmptySample, &song);
+    EXPECT_EQ(StepOf(song.voices[0]), StepFor(c.hz))
+        << (c.linear ? "linear" : "amiga") << " period " << c.period << " delta " << c.delta;
+  }
+}
+
+TEST(Engine, PanningEnvelopeMovesThePanWithinItsRoom) {
+  // Envelope 32 to 64 over 4 ticks: +8 per tick, scaled by (128 - |pan - 128|) / 32.
+  const auto withEnvelope = [](XmModule& m) {
+    m.instruments[0].panningEnvelope.points = {{0, 32}, {4, 64}};
+    m.instruments[0].panningEnvelope.type = kXmEnvOn;
+  };
+  const auto voicePan = [](const MusicSong&, const MusicChannel& c) { return c.voice->pan; };
+  EXPECT_EQ(Trace({{0, {49, 1, 0, 0, 0}}}, voicePan, 6, 6, true, withEnvelope),
+            (std::vector<int>{128, 160, 192, 224, 255, 255}))
+      << "room 4; 256 is held at 255";
+  EXPECT_EQ(Trace({{0, {49, 1, 0, 8, 100}}}, voicePan, 6, 6, true, withEnvelope),
+            (std::vector<int>{100, 124, 148, 172, 196, 196}))
+      << "room 100 / 32 = 3, truncated before the product";
+}
+
+TEST(Engine, AutoVibratoWaves) {
+  struct Case {
+    const char* why;
+    std::uint8_t type, sweep, depth, rate;
+    std::vector<int> deltas;  // period delta of each tick from the note on
+  };
+  const Case cases[] = {
+      {"sine, rate 32, back to 0 after 256", 0, 0, 8, 32, {0, 5, 8, 5, 0, -6, -8, -6, 0, 5}},
+      {"square", 1, 0, 8, 128, {8, -8, 8, -8}},
+      {"type 2", 2, 0, 8, 32, {0, -2, -4, -6, 8, 6, 4, 2}},
+      {"type 3", 3, 0, 8, 32, {0, 2, 4, 6, 8, -6, -4, -2}},
+      {"sweep 4 brings the depth in over 4 ticks", 1, 4, 8, 0, {0, 2, 4, 6, 8, 8}},
+  };
+  for (const Case& c : cases) {
+    MusicInstrument inst{};
+    inst.vibratoType = c.type;
+    inst.vibratoSweep = c.sweep;
+    inst.vibratoDepth = c.depth;
+    inst.vibratoRate = c.rate;
+    MusicChannel ch{};
+    std::vector<int> got;
+    for (std::size_t t = 0; t < c.deltas.size(); ++t) {
+      ch.periodDelta = 0;
+      AutoVibrato(&ch, &inst);
+      got.push_back(ch.periodDelta);
+    }
+    EXPECT_EQ(got, c.deltas) << c.why;
+  }
+}
+
+TEST(Engine, ResetToSampleKeepsWavePositionsOnlyWhenAsked) {
+  struct Case {
+    std::uint8_t waveControl;
+    int vibrato, tremolo;
+  };
+  const Case cases[] = {{0x00, 0, 0}, {0x04, 10, 0}, {0x40, 0, -5}, {0x37, 10, 0}, {0x73, 0, -5}, {0x44, 10, -5}};
+  MusicSample sample{};
+  sample.volume = 40;
+  sample.pan = 90;
+  for (const Case& c : cases) {
+    MusicChannel ch{};
+    ch.waveControl = c.waveControl;
+    ch.vibratoPosition = 10;
+    ch.tremoloPosition = -5;
+    ch.tremorPosition = 3;
+    ch.keyOff = 1;
+    ch.fadeoutVolume = 100;
+    ch.autoVibratoPosition = 77;
+    ch.autoVibratoSweepPosition = 5;
+    ResetToSample(&ch, &sample);
+    EXPECT_EQ(ch.vibratoPosition, c.vibrato) << std::hex << int(c.waveControl);
+    EXPECT_EQ(ch.tremoloPosition, c.tremolo) << std::hex << int(c.waveControl);
+    EXPECT_EQ(ch.tremorPosition, 0);
+    EXPECT_EQ(ch.volume, 40);
+    EXPECT_EQ(ch.pan, 90);
+    EXPECT_EQ(ch.keyOff, 0);
+    EXPECT_EQ(ch.fadeoutVolume, 65536);
+    EXPECT_EQ(ch.autoVibratoPosition, 0);
+    EXPECT_EQ(ch.autoVibratoSweepPosition, 0);
+  }
+}
+
+TEST(Engine, NoteStart) {
+  const auto period = [](const MusicSong&, const MusicChannel& c) { return c.period; };
+  const auto instrument = [](const MusicSong&, const MusicChannel& c) { return int{c.instrument}; };
+  const auto note = [](const MusicSong&, const MusicChannel& c) { return int{c.note}; };
+  const auto relative = [](int n) {
+    return [n](XmModule& m) { m.instruments[0].samples[0].relativeNote = static_cast<std::int8_t>(n); };
+  };
+  const auto twoInstruments = [](XmModule& m) { m.instruments.push_back(m.instruments[0]); };
+  struct Case {
+    const char* why;
+    std::vector<At> cells;
+    testing::ChannelRead read;
+    std::vector<int> expected;
+    testing::ModuleTweak tweak;
+  };
+  const Case cases[] = {
+      {"relative note +12: C-4 plays C-5", {{0, {49, 1, 0, 0, 0}}}, period, {3840}, relative(12)},
+      {"relative note -12", {{0, {49, 1, 0, 0, 0}}}, period, {5376}, relative(-12)},
+      {"3xx keeps the instrument", {{0, {49, 1, 0, 0, 0}}, {1, {61, 2, 0, 3, 0x10}}}, instrument, {0, 0},
+       twoInstruments},
+      {"3xx keeps the note", {{0, {49, 1, 0, 0, 0}}, {1, {61, 2, 0, 3, 0x10}}}, note, {48, 48},
+       twoInstruments},
+      {"5xy keeps both", {{0, {49, 1, 0, 0, 0}}, {1, {61, 2, 0, 5, 0}}}, instrument, {0, 0}, twoInstruments},
+      {"without portamento they change", {{0, {49, 1, 0, 0, 0}}, {1, {61, 2, 0, 0, 0}}}, instrument,
+       {0, 1}, twoInstruments},
+      {"and the note", {{0, {49, 1, 0, 0, 0}}, {1, {61, 2, 0, 0, 0}}}, note, {48, 60}, twoInstruments},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Trace(c.cells, c.read, static_cast<int>(c.expected.size()), 1, true, c.tweak), c.expected)
+        << c.why;
+  }
+}
+
+TEST(Engine, NewNoteStartsForwardFromItsOwnOffset) {
+  XmModule m = TinyModule(1, 4);
+  m.defaultSpeed = 1;
+  m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 9, 0x02};
+  m.patterns[0].At(1, 0) = XmCell{49, 1, 0, 0, 0};
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  Start(song.get());
+  SongTick(song.get());
+  MusicVoice& first = song->voices[0];
+  EXPECT_EQ(first.position, 512u);
+  EXPECT_EQ(first.startOffset, 0u) << "the offset is used up by the note";
+  first.direction = 2;  // as a ping-pong loop leaves it
+  SongTick(song.get());
+  const MusicVoice& next = song->voices[32];
+  EXPECT_EQ(song->channels[0].voice, &next);
+  EXPECT_EQ(next.position, 0u);
+  EXPECT_EQ(next.direction, 1);
+}
+
+TEST(Engine, FadeoutStopsAtZero) {
+  XmModule m = TinyModule(1, 4);
+  m.defaultSpeed = 4;
+  m.instruments[0].fadeout = 0x7FFF;  // 65534 per tick
+  m.instruments[0].volumeEnvelope.points = {{0, 64}, {100, 64}};
+  m.instruments[0].volumeEnvelope.type = kXmEnvOn;
+  m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+  m.patterns[0].At(1, 0) = XmCell{97, 0, 0, 0, 0};
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  Start(song.get());
+  Ticks(song.get(), 5);
+  EXPECT_EQ(song->channels[0].fadeoutVolume, 2);
+  SongTick(song.get());
+  EXPECT_EQ(song->channels[0].fadeoutVolume, 0);
+  EXPECT_EQ(song->channels[0].voice->volume, 0);
 }
 
 }  // namespace

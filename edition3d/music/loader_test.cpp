@@ -193,6 +193,49 @@ TEST(Loader, ReadsInstruments) {
   for (int s = 2; s < 16; ++s) EXPECT_EQ(i.samples[s], &EmptySample);
 }
 
+TEST(Loader, FollowsTheHeaderSizesTheFileGives) {
+  struct Case {
+    std::uint32_t moduleHeader, instrumentHeader;
+  };
+  const Case cases[] = {{300, 263}, {276, 300}, {400, 280}};
+  for (const Case& c : cases) {
+    XmModule m = TinyModule(1, 2);
+    m.headerSize = c.moduleHeader;  // zero-padded: the first pattern starts at 60 + this
+    m.patterns[0].At(1, 0) = XmCell{49, 1, 0x30, 12, 0x20};
+    XmSample sample = ConstantSample(4, 5);
+    sample.volume = 33;
+    m.instruments[0] = OneSampleInstrument(sample);
+    m.instruments[0].headerSize = c.instrumentHeader;  // the sample headers follow at start + this
+    m.instruments[0].fadeout = 100;
+    auto song = LoadModule(m);
+    ASSERT_TRUE(song) << c.moduleHeader << " " << c.instrumentHeader;
+    const std::uint8_t* cell = Cell(*song, 0, 1, 0);
+    EXPECT_EQ(std::vector<int>(cell, cell + 5), (std::vector<int>{49, 1, 0x30, 12, 0x20}));
+    const MusicInstrument& inst = song->instruments[0];
+    EXPECT_EQ(inst.fadeout, 200);
+    EXPECT_EQ(inst.samples[0]->length, 4u);
+    EXPECT_EQ(inst.samples[0]->volume, 33);
+    EXPECT_EQ(inst.samples[0]->data[3], 5 * 256);
+  }
+}
+
+TEST(Loader, SixteenBitLoopsAreHalvedToFrames) {
+  XmModule m = TinyModule(1, 1);
+  XmSample wide = ConstantSample(300, 1000);
+  wide.sixteenBit = true;
+  wide.loop = kXmLoopForward;
+  wide.loopStart = 100;  // frames: the file holds 200 bytes
+  wide.loopLength = 150;
+  m.instruments[0] = OneSampleInstrument(wide);
+  auto song = LoadModule(m);
+  ASSERT_TRUE(song);
+  const MusicSample& s = *song->instruments[0].samples[0];
+  EXPECT_EQ(s.length, 300u);
+  EXPECT_EQ(s.loopStart, 100u);
+  EXPECT_EQ(s.loopLength, 150u);
+  EXPECT_EQ(s.loopMode, kLoopForward);
+}
+
 TEST(Loader, ShortFileLoadsWithZeros) {
   XmModule m = TinyModule(1, 1);
   auto bytes = WriteXm(m);

@@ -109,6 +109,19 @@ TEST(Mixer, LoopEnds) {
   }
 }
 
+TEST(Mixer, VoicePastItsLoopEndPlaysOnToTheSampleEnd) {
+  // Loop 4-11 of 16 frames; a voice at 13 (as a rewind or a loop change can leave it)
+  // reads 13, 14, 15 and then wraps by the loop length to 8.
+  TestSample s(Ramp(16, 0, 100), kLoopForward, 4, 8);
+  Voices voices;
+  voices.v[0] = FullVoice(&s.sample, 13);
+  std::vector<float> out(2 * 4, 0.0f);
+  MixVoices(voices.v, out.data(), 4);
+  const float expected[] = {1300, 1400, 1500, 800};
+  for (int i = 0; i < 4; ++i) EXPECT_EQ(out[2 * i], expected[i]) << "frame " << i;
+  EXPECT_EQ(voices.v[0].position, 9u);
+}
+
 TEST(Mixer, InterpolatesBetweenFrames) {
   TestSample s({100, 200, 300, 400}, kLoopNone, 0, 4);
   Voices voices;
