@@ -256,6 +256,9 @@ TEST(Effects, Vibrato) {
       {"volume column A8 sets the speed, B8 the depth and vibrates on later ticks",
        {{0, {49, 1, 0xA8, 0, 0}}, {1, {0, 0, 0xB8, 0, 0}}}, PeriodDeltaOf, 8,
        Lead(8, 0, {0, 0, -44, -64, -44, 0, 44, 64})},
+      {"volume column Bx does not vibrate on tick 0",
+       {{0, {49, 1, 0, 4, 0x88}}, {1, {0, 0, 0xB8, 0, 0}}}, PeriodDeltaOf, 4,
+       {0, 0, -44, -64, 0, -44, 0, 44}},
   });
 }
 

@@ -213,7 +213,7 @@ TEST(Loader, FollowsTheHeaderSizesTheFileGives) {
     EXPECT_EQ(std::vector<int>(cell, cell + 5), (std::vector<int>{49, 1, 0x30, 12, 0x20}));
     const MusicInstrument& inst = song->instruments[0];
     EXPECT_EQ(inst.fadeout, 200);
-    EXPECT_EQ(inst.samples[0]->length, 4u);
+    ASSERT_EQ(inst.samples[0]->length, 4u) << "the sample header was found";
     EXPECT_EQ(inst.samples[0]->volume, 33);
     EXPECT_EQ(inst.samples[0]->data[3], 5 * 256);
   }
