@@ -67,6 +67,24 @@ TEST_F(PrismatWindow, ClosingTheWindowEndsWithZero) {
   EXPECT_EQ(*code, 0) << game->Stderr();
 }
 
+TEST(PrismatWithoutSoundDevice, PlaysSilently) {
+  X11Session x;
+  ASSERT_TRUE(x.ok());
+  GameProcess game(PRISMAT_BINARY, {}, {{"SDL_AUDIODRIVER", "no-such-device"}});
+  auto w = x.FindWindow("OpenGL", milliseconds(20000));
+  ASSERT_TRUE(w) << "no window without a sound device; stderr:\n" << game.Stderr();
+  int fps = 0;
+  std::string caption = x.WaitForName(
+      *w, [&](const std::string& c) { return IsFpsCaption(c, &fps) && fps > 0; },
+      milliseconds(10000));
+  EXPECT_TRUE(IsFpsCaption(caption, &fps)) << "the game does not run: " << caption;
+  x.Focus(*w);
+  x.Tap("Escape");
+  auto code = game.WaitExit(milliseconds(10000));
+  ASSERT_TRUE(code);
+  EXPECT_EQ(*code, 0) << game.Stderr();
+}
+
 TEST(PrismatWithoutDisplay, ReportsOnStandardErrorAndExits) {
   auto env = kQuietEnv;
   env["DISPLAY"] = std::nullopt;
