@@ -123,18 +123,8 @@ TEST(Effects, SpeedZeroMakesEveryTickARowTick) {
 template <typename Read>
 std::vector<int> PerTick(XmCell cell, Read read, bool linear = true, int ticks = 6,
                          int speed = 6) {
-  XmModule m = TinyModule(1, 4, linear);
-  m.defaultSpeed = static_cast<std::uint16_t>(speed);
-  m.patterns[0].At(0, 0) = cell;
-  auto song = LoadModule(m);
-  EXPECT_TRUE(song);
-  if (!song) return {};
-  Start(song.get());
-  std::vector<int> seen;
-  for (int t = 0; t < ticks; ++t) {
-    SongTick(song.get());
-    seen.push_back(read(*song, song->channels[0]));
-  }
+  std::vector<int> seen = Trace({{0, cell}}, read, ticks, speed, linear);
+  EXPECT_EQ(seen.size(), static_cast<std::size_t>(ticks)) << "the module did not load";
   return seen;
 }
 
