@@ -211,6 +211,29 @@ void ExtendedTick(const CellContext& c, std::uint8_t x, std::uint8_t y) {
   }
 }
 
+// The volume column's slides: volume down (6y, 8y) and up (7y, 9y), capped at 0 and 64,
+// and pan left (Dy) and right (Ey) without a limit. False for any other command.
+bool VolumeColumnSlide(MusicChannel* ch, int command, int y) {
+  switch (command) {
+    case 0x6:
+    case 0x8:
+      ch->volume = ch->volume - y < 0 ? 0 : ch->volume - y;
+      ch->flags |= kFlagVolume;
+      return true;
+    case 0x7:
+    case 0x9:
+      ch->volume = ch->volume + y > 64 ? 64 : ch->volume + y;
+      ch->flags |= kFlagVolume;
+      return true;
+    case 0xD:
+    case 0xE:
+      MovePan(ch, command == 0xD ? -y : y);
+      ch->flags |= kFlagPan;
+      return true;
+    default: return false;
+  }
+}
+
 }  // namespace
 
 void VolumeColumnRow(const CellContext& c) {
@@ -222,29 +245,12 @@ void VolumeColumnRow(const CellContext& c) {
     ch->flags |= kFlagVolume;
     return;
   }
+  if (VolumeColumnSlide(ch, v >> 4, y)) return;
   switch (v >> 4) {
-    case 0x6:
-    case 0x8:
-      ch->volume = ch->volume - y < 0 ? 0 : ch->volume - y;
-      ch->flags |= kFlagVolume;
-      break;
-    case 0x7:
-    case 0x9:
-      ch->volume = ch->volume + y > 64 ? 64 : ch->volume + y;
-      ch->flags |= kFlagVolume;
-      break;
     case 0xA: ch->vibratoSpeed = y; break;
     case 0xB: ch->vibratoDepth = y; break;
     case 0xC:
       ch->pan = y * 16;
-      ch->flags |= kFlagPan;
-      break;
-    case 0xD:
-      MovePan(ch, -y);
-      ch->flags |= kFlagPan;
-      break;
-    case 0xE:
-      MovePan(ch, y);
       ch->flags |= kFlagPan;
       break;
     case 0xF:
@@ -263,25 +269,13 @@ void VolumeColumnTick(const CellContext& c) {
   const std::uint8_t v = c.cell[2];
   const std::uint8_t y = v & 15;
   switch (v >> 4) {
-    case 0x6:
-      ch->volume = ch->volume - y < 0 ? 0 : ch->volume - y;
-      ch->flags |= kFlagVolume;
-      break;
+    case 0x6:  // the volume and pan slides do the same again on every tick
     case 0x7:
-      ch->volume = ch->volume + y > 64 ? 64 : ch->volume + y;
-      ch->flags |= kFlagVolume;
-      break;
+    case 0xD:
+    case 0xE: VolumeColumnSlide(ch, v >> 4, y); break;
     case 0xB:
       ch->vibratoDepth = y;
       VibratoTick(ch);
-      break;
-    case 0xD:
-      MovePan(ch, -y);
-      ch->flags |= kFlagPan;
-      break;
-    case 0xE:
-      MovePan(ch, y);
-      ch->flags |= kFlagPan;
       break;
     case 0xF: PortaStep(ch); break;
     default: break;
