@@ -11,7 +11,9 @@ namespace prismat::xm2wav {
 const char kUsage[] =
     "usage: xm2wav [--seconds N] INPUT.xm OUTPUT.wav\n"
     "Renders N seconds (default 60) of the module as 16-bit stereo 44100 Hz PCM.\n"
-    "OUTPUT - writes the WAV to standard output.\n";
+    "OUTPUT - writes the WAV to standard output. A file (also one named through symbolic\n"
+    "links, which stay) is replaced only once complete and keeps its permissions; a\n"
+    "character device or FIFO, such as /dev/null, is written in place.\n";
 
 namespace {
 

@@ -1,4 +1,6 @@
 // render.cpp -- loads the module through stdio callbacks and writes the mixer's blocks
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -70,16 +72,66 @@ struct Session {
   }
 };
 
-// The output file is written under a temporary name and renamed only when complete.
+// Where the WAV goes. A regular file (new or old, named directly or through links) is
+// written under a temporary name beside it and renamed over it only when complete, so a
+// failure leaves no partial file. A character device or a FIFO is written in place:
+// replacing it would destroy the node, and its reader wants the bytes.
 struct OutputFile {
   std::FILE* file = nullptr;
-  std::string temporary;
+  std::string temporary;  // set while a temporary file exists
+  std::string target;     // the name the temporary file is renamed to
   bool toStdout = false;
+  bool inPlace = false;
+  bool restorePipe = false;  // SIGPIPE was ignored for a FIFO and is to be restored
+  struct sigaction pipeAction {};
   ~OutputFile() {
     if (!toStdout && file != nullptr) std::fclose(file);
     if (!temporary.empty()) std::remove(temporary.c_str());
+    if (restorePipe) sigaction(SIGPIPE, &pipeAction, nullptr);
   }
 };
+
+// The longest chain of links followed, as the kernel's own limit.
+constexpr int kMaxLinks = 40;
+
+// Follows the last component of path through symbolic links, relative targets against
+// the link's folder, to the name that is to be replaced or created. Only the last
+// component matters: the rename replaces an entry of its folder, and the folders on the
+// way are resolved by the kernel. On success st holds the lstat of the name, or
+// exists is false when nothing has that name yet.
+bool ResolveLinks(const std::string& path, std::string& target, struct stat& st, bool& exists,
+                  int& err) {
+  target = path;
+  for (int links = 0;; ++links) {
+    if (lstat(target.c_str(), &st) != 0) {
+      if (errno != ENOENT) {
+        err = errno;
+        return false;
+      }
+      exists = false;
+      return true;
+    }
+    if (!S_ISLNK(st.st_mode)) {
+      exists = true;
+      return true;
+    }
+    if (links == kMaxLinks) {
+      err = ELOOP;
+      return false;
+    }
+    std::vector<char> buffer(size_t(st.st_size > 0 ? st.st_size : 255) + 1);
+    ssize_t n;
+    while ((n = readlink(target.c_str(), buffer.data(), buffer.size())) >= ssize_t(buffer.size()))
+      buffer.resize(buffer.size() * 2);
+    if (n < 0) {
+      err = errno;
+      return false;
+    }
+    const std::string link(buffer.data(), size_t(n));
+    const size_t slash = target.rfind('/');
+    target = link[0] == '/' || slash == std::string::npos ? link : target.substr(0, slash + 1) + link;
+  }
+}
 
 bool OpenOutput(const std::string& path, OutputFile& out, std::string& error) {
   if (path == "-") {
@@ -87,25 +139,85 @@ bool OpenOutput(const std::string& path, OutputFile& out, std::string& error) {
     out.toStdout = true;
     return true;
   }
-  std::string name = path + ".XXXXXX";
+  const auto fail = [&](int err, const std::string& via = {}) {
+    error = "cannot write " + path + (via.empty() || via == path ? "" : " (a link to " + via + ")") +
+            ": " + std::strerror(err);
+    return false;
+  };
+
+  // The kernel follows the links first, so that /dev/stdout and the other links of
+  // /proc/self/fd reach what they stand for.
+  struct stat st;
+  if (stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return fail(EISDIR);
+    if (S_ISCHR(st.st_mode) || S_ISFIFO(st.st_mode)) {
+      const int fd = open(path.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC);
+      if (fd < 0) return fail(errno);
+      struct stat opened;
+      if (fstat(fd, &opened) != 0 || !(S_ISCHR(opened.st_mode) || S_ISFIFO(opened.st_mode))) {
+        close(fd);
+        error = "cannot write " + path + ": it changed while being opened";
+        return false;
+      }
+      out.file = fdopen(fd, "wb");
+      if (out.file == nullptr) {
+        const int err = errno;
+        close(fd);
+        return fail(err);
+      }
+      out.inPlace = true;
+      if (S_ISFIFO(opened.st_mode)) {
+        // A reader that goes away is a failed write to report, not a silent death.
+        struct sigaction ignore {};
+        ignore.sa_handler = SIG_IGN;
+        sigemptyset(&ignore.sa_mask);
+        out.restorePipe = sigaction(SIGPIPE, &ignore, &out.pipeAction) == 0;
+      }
+      return true;
+    }
+    if (!S_ISREG(st.st_mode)) {
+      error = "cannot write " + path + ": not a regular file, character device or FIFO";
+      return false;
+    }
+  } else if (errno != ENOENT) {
+    return fail(errno);
+  }
+
+  std::string target;
+  bool exists = false;
+  int err = 0;
+  if (!ResolveLinks(path, target, st, exists, err)) return fail(err);
+  if (exists && !S_ISREG(st.st_mode)) {  // replaced since the stat above
+    error = "cannot write " + path + ": it changed while being opened";
+    return false;
+  }
+  std::string name = target + ".XXXXXX";
   std::vector<char> buffer(name.begin(), name.end());
   buffer.push_back('\0');
   const int fd = mkstemp(buffer.data());
-  if (fd < 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
-  }
+  if (fd < 0) return fail(errno, target);
   out.temporary = buffer.data();
+  out.target = target;
   out.file = fdopen(fd, "wb");
   if (out.file == nullptr) {
+    err = errno;
     close(fd);
-    error = "cannot write " + path + ": " + std::strerror(errno);
-    return false;
+    return fail(err, target);
   }
-  // mkstemp makes the file private; a rendered WAV is an ordinary file.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, 0666 & ~mask);
+  // mkstemp makes the file private. A file being replaced keeps its owner where that is
+  // allowed (root's rewrite of a user's file) and its permissions; a new WAV is an
+  // ordinary file under the umask.
+  mode_t mode;
+  if (exists) {
+    if (st.st_uid != geteuid() || st.st_gid != getegid())
+      (void)fchown(fd, st.st_uid, st.st_gid);  // not allowed for others' files: theirs now
+    mode = st.st_mode & 07777;
+  } else {
+    const mode_t mask = umask(0);
+    umask(mask);
+    mode = 0666 & ~mask;
+  }
+  if (fchmod(fd, mode) != 0) return fail(errno, target);
   return true;
 }
 
@@ -119,8 +231,11 @@ bool FinishOutput(const std::string& path, OutputFile& out, std::string& error) 
   }
   std::FILE* f = out.file;
   out.file = nullptr;
-  if (std::fclose(f) != 0 || std::rename(out.temporary.c_str(), path.c_str()) != 0) {
-    error = "cannot write " + path + ": " + std::strerror(errno);
+  if (std::fclose(f) != 0 ||
+      (!out.inPlace && std::rename(out.temporary.c_str(), out.target.c_str()) != 0)) {
+    error = "cannot write " + path +
+            (out.target.empty() || out.target == path ? "" : " (a link to " + out.target + ")") +
+            ": " + std::strerror(errno);
     return false;
   }
   out.temporary.clear();

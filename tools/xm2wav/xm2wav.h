@@ -17,8 +17,10 @@ struct Options {
 // Fills options from the command line; on a mistake returns false with a one-line reason.
 bool ParseOptions(int argc, char** argv, Options& options, std::string& error);
 
-// Renders options.frames frames of the module to the output. A failure leaves no output
-// file and returns false with a one-line reason.
+// Renders options.frames frames of the module to the output. A regular file output
+// (links followed) is written beside its name and renamed over it when complete, keeping
+// an old file's permissions; a character device or FIFO is written in place. A failure
+// leaves no new or partial file and returns false with a one-line reason.
 bool Render(const Options& options, std::string& error);
 
 // The usage text printed by --help.
