@@ -128,6 +128,8 @@ bool SongStop(MusicSong* song) {
     while (!Output.finished) Sleep(10);
     Output.thread.join();
   }
+  // Before the table goes: a query then reads "not playing", never an entry of it.
+  Output.heardInfo = 0;
 
   FreeAccumulation();
   if (Output.stream != nullptr) waveOutReset(Output.stream);
@@ -146,7 +148,6 @@ bool SongStop(MusicSong* song) {
   }
   Mixer.fillIndex = 0;
   Output.heardIndex = 0;
-  Output.heardInfo = 0;
   return true;
 }
 

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
@@ -123,6 +124,33 @@ TEST_F(Player, PositionFollowsWhatIsHeard) {
   ASSERT_TRUE(MusicStart()) << "a stopped song starts again";
   EXPECT_EQ(SongGetOrder(song), 0);
   EXPECT_LE(SongGetRow(song), 1) << "from the beginning";
+}
+
+// The queries may run on any thread while the main thread starts and stops the music;
+// under ThreadSanitizer any unsynchronised read of the player's state shows up here.
+TEST_F(Player, QueriesFromAnotherThreadDuringStartsAndStops) {
+  ASSERT_TRUE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  MusicSong* song = MusicLoadedSong();
+  std::atomic<bool> done{false};
+  std::atomic<std::uint32_t> queries{0};
+  std::thread asker([&] {
+    while (!done) {
+      const std::uint32_t t = SongGetTime(song);
+      EXPECT_LE(SongGetOrder(song), 1) << "the module has two orders";
+      EXPECT_LT(SongGetRow(song), 16);
+      EXPECT_LT(t, 60000u);
+      ++queries;
+    }
+  });
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_TRUE(MusicStart()) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 + 5 * round));
+    ASSERT_TRUE(MusicStop()) << "round " << round;
+  }
+  done = true;
+  asker.join();
+  EXPECT_GT(queries, 0u);
+  EXPECT_EQ(SongGetTime(song), 0u) << "after the last stop";
 }
 
 }  // namespace
