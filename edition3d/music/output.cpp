@@ -88,7 +88,11 @@ bool SongPlay(MusicSong* song) {
   waveOutWrite(Output.stream, &Output.ringHeader, sizeof(WAVEHDR));
 
   Output.exitRequest = false;
-  Output.thread = std::thread(PlayerThread);
+  if (!platform::StartThread(Output.thread, PlayerThread)) {
+    // Without the thread the device would repeat the first two seconds for ever.
+    SongStop(song);
+    return false;
+  }
   platform::RaiseThreadPriority(Output.thread);
   return true;
 }

@@ -38,7 +38,8 @@ struct OutputState {
 extern OutputState Output;
 
 // Opens the device, pre-fills the whole ring and starts the player thread. False for
-// null, and when the device cannot be opened or memory runs out.
+// null, and when the device cannot be opened, memory runs out or the system refuses the
+// thread; then nothing is left open.
 bool SongPlay(MusicSong* song);
 // Ends the thread, releases the device and the buffers; harmless when not playing.
 // False only for null.

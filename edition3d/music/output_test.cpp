@@ -210,6 +210,19 @@ TEST_F(SongOutput, NoDeviceNoThread) {
   ExpectIdle();
 }
 
+// Without a player thread the device would loop the first two seconds: the start is
+// undone instead, and the next one works.
+TEST_F(SongOutput, RefusedThreadUndoesTheStart) {
+  platform::SetFault(platform::Fault::ThreadStart);
+  EXPECT_FALSE(SongPlay(song_));
+  ExpectIdle();
+  platform::ClearFaults();
+  ASSERT_TRUE(SongPlay(song_));
+  EXPECT_TRUE(Output.thread.joinable());
+  EXPECT_TRUE(SongStop(song_));
+  ExpectIdle();
+}
+
 // The disk driver writes what the device played: the bytes must be exactly the blocks
 // FillBlock renders from the start of the song, also after the ring has gone round.
 TEST_F(SongOutput, DeviceWritesTheSongBlockByBlock) {
