@@ -95,6 +95,7 @@ void SetBpm(MusicSong* song, std::int32_t bpm) {
 
 void SongReset(MusicSong* song) {
   song->globalVolume = song->defaultGlobalVolume;
+  song->globalVolumeMemory = 0;
   song->speed = song->defaultSpeed;
   song->row = 0;
   song->order = 0;
@@ -108,6 +109,14 @@ void SongReset(MusicSong* song) {
   for (int c = 0; c < kMaxChannels; ++c) {
     song->channels[c] = MusicChannel{};
     song->channels[c].voice = &song->voices[c];
+  }
+  // What an earlier playback's E5y wrote into the shared samples.
+  for (int i = 0; i < song->instrumentCount && song->instruments != nullptr; ++i) {
+    const MusicInstrument& inst = song->instruments[i];
+    for (std::uint32_t s = 0; s < inst.sampleCount && s < kSamplesPerInstrument; ++s) {
+      MusicSample* sample = inst.samples[s];
+      if (sample != nullptr && sample != &EmptySample) sample->finetune = sample->loadedFinetune;
+    }
   }
 }
 

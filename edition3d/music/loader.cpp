@@ -165,6 +165,7 @@ bool ReadSampleHeader(Reader& in, MusicSample& s, std::uint64_t& framesLeft) {
   s.loopLength = in.U32();
   s.volume = in.U8();
   s.finetune = static_cast<std::int8_t>(in.U8());
+  s.loadedFinetune = s.finetune;
   const std::uint8_t type = in.U8();
   s.pan = in.U8();
   s.relativeNote = static_cast<std::int8_t>(in.U8());
