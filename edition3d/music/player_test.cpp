@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "music/memory.h"
 #include "music/mixer.h"
 #include "music/output.h"
 #include "music/song.h"
@@ -124,6 +125,45 @@ TEST_F(Player, PositionFollowsWhatIsHeard) {
   ASSERT_TRUE(MusicStart()) << "a stopped song starts again";
   EXPECT_EQ(SongGetOrder(song), 0);
   EXPECT_LE(SongGetRow(song), 1) << "from the beginning";
+}
+
+// Memory may run out at any allocation of the load: each one refused in turn must mean
+// no music, as for a missing module, never an exception. (Leaks show under LeakSanitizer.)
+TEST_F(Player, RunningOutOfMemoryAnywhereInTheLoadMeansNoMusic) {
+  XmModule m;
+  m.channels = 2;
+  m.orders = {0, 1, 2};  // pattern 2 is not in the file: an empty slot
+  XmPattern notes = MakeXmPattern(8, 2);
+  notes.At(0, 0) = XmCell{49, 1, 0, 0, 0};
+  notes.At(4, 1) = XmCell{61, 2, 0x40, 0, 0};
+  m.patterns = {notes, MakeXmPattern(4, 2)};
+  for (bool sixteenBit : {false, true}) {
+    XmInstrument inst;
+    XmSample s;
+    s.sixteenBit = sixteenBit;
+    for (int i = 0; i < 100; ++i) s.data.push_back(sixteenBit ? i * 300 : i - 50);
+    inst.samples = {s, s};
+    m.instruments.push_back(inst);
+  }
+  const std::vector<std::uint8_t> bytes = WriteXm(m);
+  platform::RegisterResource("PLAYER_RICH", "ZZZ", bytes.data(), bytes.size());
+
+  std::int64_t refused = 0;
+  for (;; ++refused) {
+    MusicReset();
+    RefuseAllocation(refused);
+    ASSERT_TRUE(MusicLoad("PLAYER_RICH", "ZZZ")) << "allocation " << refused;
+    if (MusicLoadedSong() != nullptr) break;  // every allocation has been refused once
+    EXPECT_FALSE(MusicStart()) << "allocation " << refused;
+    EXPECT_FALSE(MusicStop()) << "allocation " << refused;
+    ASSERT_LT(refused, 1000) << "the load never succeeds";
+  }
+  RefuseAllocation(-1);
+  // Song, both file records, pattern table, cells and staging, instruments, samples.
+  EXPECT_GE(refused, 15) << "fewer allocations than the module needs";
+  EXPECT_EQ(MusicLoadedSong()->instrumentCount, 2);
+  EXPECT_EQ(MusicLoadedSong()->patterns[2].rows, 64u);
+  platform::UnregisterResource("PLAYER_RICH", "ZZZ");
 }
 
 // The queries may run on any thread while the main thread starts and stops the music;
