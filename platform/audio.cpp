@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <system_error>
 
 #include "faults.h"
 
@@ -180,6 +181,16 @@ MMRESULT waveOutClose(HWAVEOUT device) {
 }
 
 namespace platform {
+
+bool StartThread(std::thread& thread, void (*body)()) {
+  if (FaultActive(Fault::ThreadStart)) return false;
+  try {
+    thread = std::thread(body);
+  } catch (const std::system_error&) {  // out of threads or memory for a stack
+    return false;
+  }
+  return true;
+}
 
 bool RaiseThreadPriority(std::thread& thread) {
   if (!thread.joinable()) return false;

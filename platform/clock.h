@@ -39,6 +39,23 @@ class TimeSource {
 // Null restores the machine's clock. The source is not owned.
 void SetTimeSource(TimeSource* source);
 
+// The machine's clock, over the system's monotonic clock (nanoseconds since boot).
+class SystemClock : public TimeSource {
+ public:
+  using Monotonic = std::int64_t (*)();
+  // Tests pass their own reading of the system's clock; null reads CLOCK_MONOTONIC.
+  explicit SystemClock(Monotonic monotonic = nullptr);
+  bool CounterFrequency(std::int64_t* frequency) override;  // nanoseconds
+  std::int64_t Counter() override;
+  std::uint32_t TickCount() override;
+  void Sleep(std::uint32_t milliseconds) override;
+  void SystemTime(SYSTEMTIME* time) override;
+
+ private:
+  Monotonic monotonic_;
+  std::int64_t origin_;
+};
+
 // A source that stands still until told to move: Sleep advances it.
 class ManualClock : public TimeSource {
  public:

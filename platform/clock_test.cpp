@@ -15,6 +15,26 @@ TEST(Clock, SystemCounterRunsForwardAtItsFrequency) {
   Sleep(20);
   QueryPerformanceCounter(&b);
   EXPECT_GE(b - a, f / 50) << "20 ms of sleep moved the counter by " << (b - a);
+  EXPECT_LT(b, (std::int64_t{1} << 32) + 3600 * f) << "counted from boot, not from the start";
+}
+
+std::int64_t FakeMonotonic = 0;
+
+// Whatever the uptime, the counter starts below 2^32 ns, and its low 32 bits, which the
+// classic edition seeds its random source with, are the system clock's.
+TEST(Clock, MachineCounterStartsSmallAndKeepsTheLowBits) {
+  constexpr std::int64_t kDay = 86400LL * 1000000000;
+  for (std::int64_t uptime : {std::int64_t{5000000}, 10 * kDay + 777, 100 * kDay + 123456789,
+                              100 * kDay + 987654321}) {
+    FakeMonotonic = uptime;
+    platform::SystemClock clock([] { return FakeMonotonic; });
+    const std::int64_t start = clock.Counter();
+    EXPECT_LT(start, std::int64_t{1} << 32) << "uptime " << uptime;
+    EXPECT_EQ(static_cast<std::uint32_t>(start), static_cast<std::uint32_t>(uptime));
+    FakeMonotonic += 30000000;
+    EXPECT_EQ(clock.Counter() - start, 30000000) << "uptime " << uptime;
+    EXPECT_EQ(clock.TickCount(), static_cast<std::uint32_t>(FakeMonotonic / 1000000));
+  }
 }
 
 TEST(Clock, ManualSourceReplacesEveryReading) {

@@ -18,6 +18,7 @@ enum class Fault {
   UnregisterClass,
   PerformanceCounter,  // QueryPerformanceFrequency reports no counter
   AudioOpen,
+  ThreadStart,         // platform::StartThread reports that the system refused a thread
   Count
 };
 

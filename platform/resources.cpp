@@ -4,6 +4,7 @@
 #include <map>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <utility>
 
 struct ResourceObject {
@@ -13,10 +14,25 @@ struct ResourceObject {
 
 namespace {
 
+using Key = std::pair<std::string, std::string>;  // name, type
+using KeyView = std::pair<std::string_view, std::string_view>;
+
+// Lookups compare views of the caller's texts, so that finding a resource never
+// allocates and so cannot fail for want of memory.
+struct KeyLess {
+  using is_transparent = void;
+  static KeyView View(const Key& key) { return {key.first, key.second}; }
+  static KeyView View(const KeyView& key) { return key; }
+  template <typename A, typename B>
+  bool operator()(const A& a, const B& b) const {
+    return View(a) < View(b);
+  }
+};
+
 struct Registry {
   std::mutex lock;
   // Map nodes never move, so an HRSRC stays valid until its entry is removed.
-  std::map<std::pair<std::string, std::string>, ResourceObject> entries;
+  std::map<Key, ResourceObject, KeyLess> entries;
 };
 
 // Function-local so that registrations from other files' static initialisers find it
@@ -32,7 +48,7 @@ HRSRC FindResourceA(HMODULE, const char* name, const char* type) {
   if (name == nullptr || type == nullptr) return nullptr;
   Registry& r = Resources();
   std::lock_guard<std::mutex> hold(r.lock);
-  auto it = r.entries.find({name, type});
+  auto it = r.entries.find(KeyView{name, type});
   return it == r.entries.end() ? nullptr : &it->second;
 }
 

@@ -95,6 +95,7 @@ void SetBpm(MusicSong* song, std::int32_t bpm) {
 
 void SongReset(MusicSong* song) {
   song->globalVolume = song->defaultGlobalVolume;
+  song->globalVolumeMemory = 0;
   song->speed = song->defaultSpeed;
   song->row = 0;
   song->order = 0;
@@ -108,6 +109,14 @@ void SongReset(MusicSong* song) {
   for (int c = 0; c < kMaxChannels; ++c) {
     song->channels[c] = MusicChannel{};
     song->channels[c].voice = &song->voices[c];
+  }
+  // What an earlier playback's E5y wrote into the shared samples.
+  for (int i = 0; i < song->instrumentCount && song->instruments != nullptr; ++i) {
+    const MusicInstrument& inst = song->instruments[i];
+    for (std::uint32_t s = 0; s < inst.sampleCount && s < kSamplesPerInstrument; ++s) {
+      MusicSample* sample = inst.samples[s];
+      if (sample != nullptr && sample != &EmptySample) sample->finetune = sample->loadedFinetune;
+    }
   }
 }
 
@@ -244,11 +253,16 @@ void EnvelopeStep(MusicChannel* ch, const MusicInstrument* inst, Envelope which)
   const std::uint8_t flag = volume ? kFlagVolume : kFlagPan;
   // Point indices from the file are not trusted beyond the points that exist.
   const int n = count < kEnvelopePoints ? count : kEnvelopePoints;
+  // Points the file leaves out are zero, and so are those beyond the table: a loop that
+  // starts at one goes on at zero.
+  const auto point = [points](int k) {
+    return k < kEnvelopePoints ? points[k] : EnvelopePoint{0, 0};
+  };
 
   if (i >= 0 && i < n) {
     if (t == points[i].x) {
-      if ((type & kEnvelopeLoop) && i == loopEnd && loopStart < n) {
-        i = loopStart;
+      if ((type & kEnvelopeLoop) && i == loopEnd) {
+        i = loopStart < kEnvelopePoints ? loopStart : kEnvelopePoints - 1;
         t = points[i].x;
       }
       if (i == n - 1) {
@@ -262,8 +276,8 @@ void EnvelopeStep(MusicChannel* ch, const MusicInstrument* inst, Envelope which)
         ch->flags |= flag;
         return;
       }
-      const std::int32_t dx = points[i + 1].x - points[i].x;
-      const std::int32_t dy = points[i + 1].y - points[i].y;
+      const std::int32_t dx = point(i + 1).x - points[i].x;
+      const std::int32_t dy = point(i + 1).y - points[i].y;
       s = dx == 0 ? 0 : static_cast<std::int32_t>(std::int64_t{dy} * 65536 / dx);
       v = static_cast<std::int32_t>(std::int64_t{points[i].y} * 65536);
       i = i + 1;

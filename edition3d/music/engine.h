@@ -7,7 +7,8 @@
 
 namespace prismat {
 
-// Restarts playback state from order 0, row 0 (the voices are reset by ResetVoices).
+// Restarts playback state from order 0, row 0, so that a restart replays the first
+// playback exactly (the voices are reset by ResetVoices).
 void SongReset(MusicSong* song);
 // Samples per tick for a BPM; a BPM below 1 counts as 1.
 void SetBpm(MusicSong* song, std::int32_t bpm);

@@ -132,20 +132,36 @@ TEST(Engine, VolumeEnvelopeSustainsUntilKeyOffAndStopsAtTheEnd) {
 }
 
 TEST(Engine, VolumeEnvelopeLoops) {
-  XmModule m = TinyModule(1, 4);
-  XmEnvelope& e = m.instruments[0].volumeEnvelope;
-  e.points = {{0, 0}, {2, 20}, {4, 40}, {10, 0}};
-  e.type = kXmEnvOn | kXmEnvLoop;
-  e.loopStart = 1;
-  e.loopEnd = 2;
-  m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
-  auto song = LoadModule(m);
-  ASSERT_TRUE(song);
-  Start(song.get());
-  const int expected[] = {0, 10, 20, 30, 20, 30, 20, 30};
-  for (int tick = 0; tick < 8; ++tick) {
-    SongTick(song.get());
-    EXPECT_EQ(song->channels[0].envelopeVolume, expected[tick]) << "tick " << tick;
+  struct Case {
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> points;
+    std::uint8_t loopStart, loopEnd;
+    std::vector<int> expected;
+  };
+  const Case cases[] = {
+      {{{0, 0}, {2, 20}, {4, 40}, {10, 0}}, 1, 2, {0, 10, 20, 30, 20, 30, 20, 30}},
+      // Back to the last point: it holds there.
+      {{{0, 64}, {2, 48}, {6, 32}}, 2, 1, {64, 56, 32, 32, 32, 32}},
+      // A loop start past the points lands on a zero point and stays at zero.
+      {{{0, 64}, {2, 48}, {6, 32}}, 5, 1, {64, 56, 0, 0, 0, 0, 0, 0}},
+      {{{0, 64}, {2, 48}, {6, 32}}, 200, 1, {64, 56, 0, 0, 0, 0, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    XmModule m = TinyModule(1, 4);
+    m.defaultSpeed = 8;
+    XmEnvelope& e = m.instruments[0].volumeEnvelope;
+    e.points = c.points;
+    e.type = kXmEnvOn | kXmEnvLoop;
+    e.loopStart = c.loopStart;
+    e.loopEnd = c.loopEnd;
+    m.patterns[0].At(0, 0) = XmCell{49, 1, 0, 0, 0};
+    auto song = LoadModule(m);
+    ASSERT_TRUE(song);
+    Start(song.get());
+    for (std::size_t tick = 0; tick < c.expected.size(); ++tick) {
+      SongTick(song.get());
+      EXPECT_EQ(song->channels[0].envelopeVolume, c.expected[tick])
+          << "loop start " << int{c.loopStart} << ", tick " << tick;
+    }
   }
 }
 

@@ -7,10 +7,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <new>
-#include <vector>
+#include <memory>
 
 #include "music/engine.h"
+#include "music/memory.h"
 #include "music/output.h"
 
 namespace prismat {
@@ -79,12 +79,13 @@ void StoreCell(std::uint8_t* cell, std::uint8_t note, std::uint8_t instrument,
 
 // Decodes rows x channels cells. The packed size does not bound the reading, so the
 // data are read ahead in one piece and the file is left where a byte-by-byte decoder
-// would have left it.
-void DecodePattern(Reader& in, std::uint8_t* cells, std::uint32_t cellCount) {
+// would have left it. False when memory runs out.
+bool DecodePattern(Reader& in, std::uint8_t* cells, std::uint32_t cellCount) {
   const std::uint32_t start = in.Tell();
   const std::uint64_t most = std::uint64_t{cellCount} * 6;  // a packed cell takes at most 6
-  std::vector<std::uint8_t> packed(most);
-  const std::uint32_t delivered = in.Bytes(packed.data(), static_cast<std::uint32_t>(most));
+  const std::unique_ptr<std::uint8_t[]> packed(NewZeroedArray<std::uint8_t>(most));
+  if (packed == nullptr) return false;
+  const std::uint32_t delivered = in.Bytes(packed.get(), static_cast<std::uint32_t>(most));
   std::size_t at = 0;
   auto next = [&]() { return packed[at++]; };
   for (std::uint32_t i = 0; i < cellCount; ++i) {
@@ -101,6 +102,7 @@ void DecodePattern(Reader& in, std::uint8_t* cells, std::uint32_t cellCount) {
     StoreCell(cells + std::size_t{i} * kCellBytes, f[0], f[1], f[2], f[3], f[4]);
   }
   in.Seek(start + static_cast<std::uint32_t>(std::min<std::uint64_t>(at, delivered)));
+  return true;
 }
 
 bool LoadPatterns(MusicSong* song, Reader& in, std::uint32_t patternCount) {
@@ -118,16 +120,19 @@ bool LoadPatterns(MusicSong* song, Reader& in, std::uint32_t patternCount) {
     const std::uint64_t bytes = cellCount * kCellBytes;
     if (bytes > budget) return false;
     budget -= bytes;
-    pattern.cells = new (std::nothrow) std::uint8_t[bytes]();
+    pattern.cells = NewZeroedArray<std::uint8_t>(bytes);
     if (pattern.cells == nullptr) return false;
-    if (packedSize != 0) DecodePattern(in, pattern.cells, static_cast<std::uint32_t>(cellCount));
+    if (packedSize != 0 &&
+        !DecodePattern(in, pattern.cells, static_cast<std::uint32_t>(cellCount))) {
+      return false;
+    }
   }
   for (std::uint32_t p = patternCount; p < song->patternsUsed; ++p) {
     song->patterns[p].rows = 64;
     const std::uint64_t bytes = std::uint64_t{64} * channels * kCellBytes;
     if (bytes > budget) return false;
     budget -= bytes;
-    song->patterns[p].cells = new (std::nothrow) std::uint8_t[bytes]();
+    song->patterns[p].cells = NewZeroedArray<std::uint8_t>(bytes);
     if (song->patterns[p].cells == nullptr) return false;
   }
   return true;
@@ -165,6 +170,7 @@ bool ReadSampleHeader(Reader& in, MusicSample& s, std::uint64_t& framesLeft) {
   s.loopLength = in.U32();
   s.volume = in.U8();
   s.finetune = static_cast<std::int8_t>(in.U8());
+  s.loadedFinetune = s.finetune;
   const std::uint8_t type = in.U8();
   s.pan = in.U8();
   s.relativeNote = static_cast<std::int8_t>(in.U8());
@@ -188,22 +194,23 @@ bool ReadSampleHeader(Reader& in, MusicSample& s, std::uint64_t& framesLeft) {
   if (length == 0) return true;
   if (length > framesLeft) return false;
   framesLeft -= length;
-  s.data = new (std::nothrow) std::int16_t[std::size_t{length} + kSampleGuardFrames]();
+  s.data = NewZeroedArray<std::int16_t>(std::size_t{length} + kSampleGuardFrames);
   return s.data != nullptr;
 }
 
-void ReadSampleData(Reader& in, MusicSample& s) {
-  if (s.length == 0) return;
+// False when memory runs out.
+bool ReadSampleData(Reader& in, MusicSample& s) {
+  if (s.length == 0) return true;
   const std::size_t frames = s.length;
+  const std::size_t bytes = s.bits == 16 ? frames * 2 : frames;
+  const std::unique_ptr<std::uint8_t[]> raw(NewZeroedArray<std::uint8_t>(bytes));
+  if (raw == nullptr) return false;
+  in.Bytes(raw.get(), static_cast<std::uint32_t>(bytes));
   if (s.bits == 16) {
-    std::vector<std::uint8_t> raw(frames * 2);
-    in.Bytes(raw.data(), static_cast<std::uint32_t>(raw.size()));
     for (std::size_t i = 0; i < frames; ++i) {
       s.data[i] = static_cast<std::int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
     }
   } else {
-    std::vector<std::uint8_t> raw(frames);
-    in.Bytes(raw.data(), static_cast<std::uint32_t>(raw.size()));
     for (std::size_t i = 0; i < frames; ++i) {
       s.data[i] = static_cast<std::int16_t>(static_cast<std::int8_t>(raw[i]) * 256);
     }
@@ -218,6 +225,7 @@ void ReadSampleData(Reader& in, MusicSample& s) {
   const std::size_t end = std::size_t{s.loopStart} + s.loopLength;
   if (s.loopMode == kLoopPingPong) s.data[end] = s.data[end - 1];
   else if (s.loopMode == kLoopForward) s.data[end] = s.data[s.loopStart];
+  return true;
 }
 
 bool LoadInstrument(Reader& in, MusicInstrument& inst, std::uint64_t& framesLeft) {
@@ -258,7 +266,7 @@ bool LoadInstrument(Reader& in, MusicInstrument& inst, std::uint64_t& framesLeft
   // Records are created for every declared sample first so that SongFree can release
   // exactly the slots below the sample count, whatever fails later.
   for (std::uint32_t i = 0; i < sampleCount; ++i) {
-    inst.samples[i] = new (std::nothrow) MusicSample{};
+    inst.samples[i] = NewZeroed<MusicSample>();
     if (inst.samples[i] == nullptr) {
       for (std::uint32_t j = i; j < kSamplesPerInstrument; ++j) inst.samples[j] = &EmptySample;
       inst.sampleCount = i;
@@ -269,7 +277,9 @@ bool LoadInstrument(Reader& in, MusicInstrument& inst, std::uint64_t& framesLeft
   for (std::uint32_t i = 0; i < sampleCount; ++i) {
     if (!ReadSampleHeader(in, *inst.samples[i], framesLeft)) return false;
   }
-  for (std::uint32_t i = 0; i < sampleCount; ++i) ReadSampleData(in, *inst.samples[i]);
+  for (std::uint32_t i = 0; i < sampleCount; ++i) {
+    if (!ReadSampleData(in, *inst.samples[i])) return false;
+  }
   return true;
 }
 
@@ -316,14 +326,14 @@ bool LoadXm(MusicSong* song, ModuleFile* file) {
   for (int i = 0; i < song->songLength; ++i) highest = std::max<std::uint32_t>(highest, song->orderTable[i]);
   song->patternsUsed = highest + 1;
   song->patternSlots = std::max<std::uint32_t>(song->patternsUsed, patternCount);
-  song->patterns = new (std::nothrow) MusicPattern[song->patternSlots]();
+  song->patterns = NewZeroedArray<MusicPattern>(song->patternSlots);
   if (song->patterns == nullptr) {
     song->patternSlots = 0;
     return false;
   }
   if (!LoadPatterns(song, in, patternCount)) return false;
 
-  song->instruments = new (std::nothrow) MusicInstrument[instruments]();
+  song->instruments = NewZeroedArray<MusicInstrument>(static_cast<std::size_t>(instruments));
   if (instruments > 0 && song->instruments == nullptr) return false;
   std::uint64_t framesLeft = kMaxSampleFrames;
   for (std::int16_t i = 0; i < instruments; ++i) {
@@ -335,7 +345,7 @@ bool LoadXm(MusicSong* song, ModuleFile* file) {
 }
 
 MusicSong* SongLoad(const char* name) {
-  auto* song = new (std::nothrow) MusicSong{};
+  auto* song = NewZeroed<MusicSong>();
   if (song == nullptr) return nullptr;
   ModuleFile* file = ModuleFileOpen(name);
   if (file == nullptr) {

@@ -2,8 +2,8 @@
 #include "music/modfile.h"
 
 #include <cstring>
-#include <new>
 
+#include "music/memory.h"
 #include "platform/resources.h"
 
 namespace prismat {
@@ -29,7 +29,8 @@ const FileCallbacks& CurrentFileCallbacks() { return Callbacks; }
 void SetResourceType(const char* type) { ResourceType = type; }
 
 void* ResourceOpen(const char* name) {
-  auto* file = new ResourceFile{0, 0, nullptr};
+  auto* file = NewZeroed<ResourceFile>();
+  if (file == nullptr) return nullptr;  // out of memory: the open fails
   if (name == nullptr || ResourceType == nullptr) return file;
   HRSRC found = FindResourceA(nullptr, name, ResourceType);
   if (found == nullptr) return file;
@@ -74,7 +75,8 @@ std::uint32_t ResourceTell(void* handle) {
 
 ModuleFile* ModuleFileOpen(const char* name) {
   if (Callbacks.open == nullptr) return nullptr;
-  auto* file = new ModuleFile{nullptr};
+  auto* file = NewZeroed<ModuleFile>();
+  if (file == nullptr) return nullptr;
   file->handle = Callbacks.open(name);
   if (file->handle == nullptr) {
     delete file;

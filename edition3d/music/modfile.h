@@ -40,7 +40,7 @@ struct ResourceFile {
   const std::uint8_t* data;  // not owned
 };
 
-// Never fails: a missing resource gives an empty file.
+// A missing resource gives an empty file; null only when memory runs out.
 void* ResourceOpen(const char* name);
 void ResourceClose(void* file);
 std::uint32_t ResourceRead(void* buffer, std::uint32_t count, void* file);

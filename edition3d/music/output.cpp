@@ -88,7 +88,11 @@ bool SongPlay(MusicSong* song) {
   waveOutWrite(Output.stream, &Output.ringHeader, sizeof(WAVEHDR));
 
   Output.exitRequest = false;
-  Output.thread = std::thread(PlayerThread);
+  if (!platform::StartThread(Output.thread, PlayerThread)) {
+    // Without the thread the device would repeat the first two seconds for ever.
+    SongStop(song);
+    return false;
+  }
   platform::RaiseThreadPriority(Output.thread);
   return true;
 }
@@ -128,6 +132,8 @@ bool SongStop(MusicSong* song) {
     while (!Output.finished) Sleep(10);
     Output.thread.join();
   }
+  // Before the table goes: a query then reads "not playing", never an entry of it.
+  Output.heardInfo = 0;
 
   FreeAccumulation();
   if (Output.stream != nullptr) waveOutReset(Output.stream);
@@ -146,7 +152,6 @@ bool SongStop(MusicSong* song) {
   }
   Mixer.fillIndex = 0;
   Output.heardIndex = 0;
-  Output.heardInfo = 0;
   return true;
 }
 

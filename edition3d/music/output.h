@@ -19,7 +19,7 @@ struct OutputState {
   // Block the device is playing, 0-99; advanced together with the mixer's fill index.
   std::atomic<std::int32_t> heardIndex{0};
   // The block-info entry of that block, packed by PackBlockInfo, so that the position
-  // queries read one consistent entry while the thread renders.
+  // queries read one consistent entry while the thread renders; 0 while nothing plays.
   std::atomic<std::uint64_t> heardInfo{0};
   HWAVEOUT stream = nullptr;  // open between SongPlay and SongStop
   WAVEHDR ringHeader{};       // describes the mixer's ring to the device
@@ -38,7 +38,8 @@ struct OutputState {
 extern OutputState Output;
 
 // Opens the device, pre-fills the whole ring and starts the player thread. False for
-// null, and when the device cannot be opened or memory runs out.
+// null, and when the device cannot be opened, memory runs out or the system refuses the
+// thread; then nothing is left open.
 bool SongPlay(MusicSong* song);
 // Ends the thread, releases the device and the buffers; harmless when not playing.
 // False only for null.

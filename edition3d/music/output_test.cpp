@@ -51,11 +51,49 @@ std::vector<std::uint8_t> RisingScaleModule() {
   return WriteXm(m);
 }
 
+// A note on every row; effects that leave state behind in the song: G20 on row 0, H00
+// (slide with the remembered parameter) on row 2, E5F (the sample's finetune) on row 4
+// and H0F, which gives H00 its memory, on row 6.
+std::vector<std::uint8_t> LeftoverStateModule() {
+  XmModule m;
+  m.channels = 1;
+  m.defaultSpeed = 3;
+  m.orders = {0};
+  XmPattern p = MakeXmPattern(16, 1);
+  for (int row = 0; row < 16; ++row) p.At(row, 0) = XmCell{49, 1, 0, 0, 0};
+  p.At(0, 0).effect = 16, p.At(0, 0).param = 0x20;
+  p.At(2, 0).effect = 17, p.At(2, 0).param = 0x00;
+  p.At(4, 0).effect = 14, p.At(4, 0).param = 0x5F;
+  p.At(6, 0).effect = 17, p.At(6, 0).param = 0x0F;
+  m.patterns.push_back(p);
+  XmInstrument square;
+  XmSample s;
+  for (int i = 0; i < 32; ++i) s.data.push_back(i < 16 ? 90 : -90);
+  s.loop = kXmLoopForward;
+  s.loopLength = 32;
+  square.samples.push_back(s);
+  m.instruments.push_back(square);
+  return WriteXm(m);
+}
+
 DWORD DevicePosition() {
   MMTIME t{};
   t.wType = TIME_BYTES;
   waveOutGetPosition(Output.stream, &t, sizeof t);
   return t.u.cb;
+}
+
+// The ring as the pre-fill left it, read right after SongPlay, and the first block the
+// thread cannot have rewritten meanwhile: it rewrites only blocks the device has left.
+struct PreFill {
+  std::vector<std::int16_t> ring;
+  std::int32_t from;
+};
+
+PreFill ReadPreFill() {
+  PreFill p{std::vector<std::int16_t>(Mixer.ring, Mixer.ring + kRingFrames * 2), 0};
+  p.from = static_cast<std::int32_t>(DevicePosition() / kBlockBytes);
+  return p;
 }
 
 // Polls `done` every millisecond for up to `seconds`.
@@ -187,6 +225,32 @@ TEST_F(SongOutput, StopTwiceThenPlayAgainStartsFresh) {
   EXPECT_TRUE(SongStop(song_));
 }
 
+// A restart replays the first playback exactly, also where the first one left state in
+// the song: the remembered global volume slide and a finetune changed by E5y.
+TEST_F(SongOutput, RestartReplaysTheFirstPlayback) {
+  const std::vector<std::uint8_t> bytes = LeftoverStateModule();
+  platform::RegisterResource("OUTPUT_LEFTOVERS", "ZZZ", bytes.data(), bytes.size());
+  MusicSong* song = SongLoad("OUTPUT_LEFTOVERS");
+  ASSERT_NE(song, nullptr);
+  ASSERT_TRUE(SongPlay(song));
+  const PreFill first = ReadPreFill();
+  EXPECT_TRUE(SongStop(song));
+  EXPECT_EQ(song->globalVolumeMemory, 0x0F) << "the pre-fill has passed row 6";
+  ASSERT_TRUE(SongPlay(song));
+  const PreFill again = ReadPreFill();
+  EXPECT_TRUE(SongStop(song));
+  SongFree(song);
+  platform::UnregisterResource("OUTPUT_LEFTOVERS", "ZZZ");
+
+  const std::int32_t from = std::max(first.from, again.from);
+  ASSERT_LE(from, 2) << "the device ran ahead of the comparison";
+  for (std::int32_t b = from; b < kBlockCount; ++b) {
+    ASSERT_EQ(0, std::memcmp(again.ring.data() + b * kBlockFrames * 2,
+                             first.ring.data() + b * kBlockFrames * 2, kBlockFrames * 4))
+        << "block " << b << " differs from the first playback";
+  }
+}
+
 // Stopping while the thread renders must wait for it: under AddressSanitizer a buffer
 // freed under the thread would be caught here.
 TEST_F(SongOutput, RepeatedPlayAndStopWhileRendering) {
@@ -207,6 +271,19 @@ TEST_F(SongOutput, NoDeviceNoThread) {
   EXPECT_FALSE(Output.thread.joinable());
   EXPECT_EQ(Mixer.ring, nullptr);
   EXPECT_TRUE(SongStop(song_)) << "stop after a failed play cleans up what it left";
+  ExpectIdle();
+}
+
+// Without a player thread the device would loop the first two seconds: the start is
+// undone instead, and the next one works.
+TEST_F(SongOutput, RefusedThreadUndoesTheStart) {
+  platform::SetFault(platform::Fault::ThreadStart);
+  EXPECT_FALSE(SongPlay(song_));
+  ExpectIdle();
+  platform::ClearFaults();
+  ASSERT_TRUE(SongPlay(song_));
+  EXPECT_TRUE(Output.thread.joinable());
+  EXPECT_TRUE(SongStop(song_));
   ExpectIdle();
 }
 

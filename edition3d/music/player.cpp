@@ -2,7 +2,6 @@
 #include "music/player.h"
 
 #include "music/loader.h"
-#include "music/mixer.h"
 #include "music/modfile.h"
 #include "music/output.h"
 
@@ -17,9 +16,10 @@ struct PlayerState {
 
 PlayerState Player;
 
-// False while no block-info table exists, i.e. nothing is playing.
+// The queries may run on any thread, so they read only the published entry, never the
+// table itself, which SongStop frees: the entry is 0 whenever no table exists.
 bool Heard(MusicSong* song, std::uint64_t* info) {
-  if (song == nullptr || Mixer.blockInfo == nullptr) return false;
+  if (song == nullptr) return false;
   *info = Output.heardInfo;
   return true;
 }

@@ -3,12 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <thread>
 #include <vector>
 
+#include "music/memory.h"
 #include "music/mixer.h"
 #include "music/output.h"
 #include "music/song.h"
@@ -123,6 +125,72 @@ TEST_F(Player, PositionFollowsWhatIsHeard) {
   ASSERT_TRUE(MusicStart()) << "a stopped song starts again";
   EXPECT_EQ(SongGetOrder(song), 0);
   EXPECT_LE(SongGetRow(song), 1) << "from the beginning";
+}
+
+// Memory may run out at any allocation of the load: each one refused in turn must mean
+// no music, as for a missing module, never an exception. (Leaks show under LeakSanitizer.)
+TEST_F(Player, RunningOutOfMemoryAnywhereInTheLoadMeansNoMusic) {
+  XmModule m;
+  m.channels = 2;
+  m.orders = {0, 1, 2};  // pattern 2 is not in the file: an empty slot
+  XmPattern notes = MakeXmPattern(8, 2);
+  notes.At(0, 0) = XmCell{49, 1, 0, 0, 0};
+  notes.At(4, 1) = XmCell{61, 2, 0x40, 0, 0};
+  m.patterns = {notes, MakeXmPattern(4, 2)};
+  for (bool sixteenBit : {false, true}) {
+    XmInstrument inst;
+    XmSample s;
+    s.sixteenBit = sixteenBit;
+    for (int i = 0; i < 100; ++i) s.data.push_back(sixteenBit ? i * 300 : i - 50);
+    inst.samples = {s, s};
+    m.instruments.push_back(inst);
+  }
+  const std::vector<std::uint8_t> bytes = WriteXm(m);
+  platform::RegisterResource("PLAYER_RICH", "ZZZ", bytes.data(), bytes.size());
+
+  std::int64_t refused = 0;
+  for (;; ++refused) {
+    MusicReset();
+    RefuseAllocation(refused);
+    ASSERT_TRUE(MusicLoad("PLAYER_RICH", "ZZZ")) << "allocation " << refused;
+    if (MusicLoadedSong() != nullptr) break;  // every allocation has been refused once
+    EXPECT_FALSE(MusicStart()) << "allocation " << refused;
+    EXPECT_FALSE(MusicStop()) << "allocation " << refused;
+    ASSERT_LT(refused, 1000) << "the load never succeeds";
+  }
+  RefuseAllocation(-1);
+  // Song, both file records, pattern table, cells and staging, instruments, samples.
+  EXPECT_GE(refused, 15) << "fewer allocations than the module needs";
+  EXPECT_EQ(MusicLoadedSong()->instrumentCount, 2);
+  EXPECT_EQ(MusicLoadedSong()->patterns[2].rows, 64u);
+  platform::UnregisterResource("PLAYER_RICH", "ZZZ");
+}
+
+// The queries may run on any thread while the main thread starts and stops the music;
+// under ThreadSanitizer any unsynchronised read of the player's state shows up here.
+TEST_F(Player, QueriesFromAnotherThreadDuringStartsAndStops) {
+  ASSERT_TRUE(MusicLoad("PLAYER_TEST", "ZZZ"));
+  MusicSong* song = MusicLoadedSong();
+  std::atomic<bool> done{false};
+  std::atomic<std::uint32_t> queries{0};
+  std::thread asker([&] {
+    while (!done) {
+      const std::uint32_t t = SongGetTime(song);
+      EXPECT_LE(SongGetOrder(song), 1) << "the module has two orders";
+      EXPECT_LT(SongGetRow(song), 16);
+      EXPECT_LT(t, 60000u);
+      ++queries;
+    }
+  });
+  for (int round = 0; round < 6; ++round) {
+    ASSERT_TRUE(MusicStart()) << "round " << round;
+    std::this_thread::sleep_for(std::chrono::milliseconds(15 + 5 * round));
+    ASSERT_TRUE(MusicStop()) << "round " << round;
+  }
+  done = true;
+  asker.join();
+  EXPECT_GT(queries, 0u);
+  EXPECT_EQ(SongGetTime(song), 0u) << "after the last stop";
 }
 
 }  // namespace

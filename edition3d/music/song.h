@@ -45,6 +45,7 @@ struct MusicSample {
   std::uint8_t bits;         // 16 after loading
   std::uint8_t loopMode;     // kLoopNone, kLoopForward, kLoopPingPong; 0 only for EmptySample
   std::int8_t relativeNote;
+  std::int8_t loadedFinetune;  // E5y changes finetune for one playback; a restart restores it
 };
 
 struct EnvelopePoint {

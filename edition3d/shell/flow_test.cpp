@@ -4,8 +4,10 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <set>
 #include <vector>
 
+#include "game/random.h"
 #include "platform/clock.h"
 #include "shell/gl_window.h"
 #include "shell/sync.h"
@@ -204,6 +206,57 @@ TEST_F(FlowTest, PlayTicksOnlyWhenTheGateOpens) {
   EXPECT_EQ(Flow.CurrentGame.Time,
             static_cast<float>(static_cast<double>(stampBefore) / CounterFrequency))
       << "the frame shows the time of the previous opening";
+}
+
+// What the system's monotonic clock reads, for the machine clock of the test below.
+std::int64_t MachineNanoseconds = 0;
+
+// The shade grids of the first two play frames that follow gate openings on the machine
+// clock, with the system's clock at `uptime` when the program starts.
+std::pair<ShadeGrid, ShadeGrid> FirstTwoTickShades(std::int64_t uptime) {
+  MachineNanoseconds = uptime;
+  platform::SystemClock machine([] { return MachineNanoseconds; });
+  platform::SetTimeSource(&machine);
+  InitSync();
+  TickStamp = ReadCounter();
+  ResetFlow();
+  ResetRandom();  // the same level and noise for both machines
+  SetupLevel(Flow.CurrentGame, -1, -2);
+  Flow.Scene = kScenePlay;
+  std::pair<ShadeGrid, ShadeGrid> shades;
+  MachineNanoseconds += 31000000;
+  DrawFrame();
+  shades.first = Flow.CurrentGame.Shade;
+  MachineNanoseconds += 31000000;
+  DrawFrame();
+  shades.second = Flow.CurrentGame.Shade;
+  platform::SetTimeSource(nullptr);
+  return shades;
+}
+
+TEST_F(FlowTest, ShadingAfterLongUptimeLooksAndMovesAsAfterAMinute) {
+  constexpr std::int64_t kSecond = 1000000000;
+  constexpr std::int64_t kWrap = std::int64_t{1} << 32;
+  // Two machines whose clocks agree in their low 32 bits: up 100 days, and up about
+  // a minute.
+  const std::int64_t longUp = 100 * 86400 * kSecond + 123456789;
+  const std::int64_t freshUp = 14 * kWrap + longUp % kWrap;
+  const auto [longFirst, longSecond] = FirstTwoTickShades(longUp);
+  const auto [freshFirst, freshSecond] = FirstTwoTickShades(freshUp);
+  EXPECT_TRUE(longFirst == freshFirst) << "the first frame differs from a fresh start";
+  EXPECT_TRUE(longSecond == freshSecond) << "the second frame differs from a fresh start";
+
+  std::set<float> values;
+  int changed = 0;
+  for (int i = 0; i <= FieldHeight; ++i) {
+    for (int j = 0; j <= FieldWidth; ++j) {
+      values.insert(longFirst[i][j]);
+      changed += longFirst[i][j] != longSecond[i][j];
+    }
+  }
+  const int corners = (FieldWidth + 1) * (FieldHeight + 1);
+  EXPECT_GT(values.size(), corners * 9u / 10) << "stripes instead of a pattern";
+  EXPECT_GT(changed, corners * 9 / 10) << "a tick left the picture standing";
 }
 
 TEST_F(FlowTest, ClosedTrailWinsLevelZeroAndTheNextLevelHasOneEnemyMore) {
