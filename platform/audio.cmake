@@ -1,5 +1,3 @@
-# audio.cmake -- the wave-out device and the program's compiled-in resources
+# audio.cmake -- the wave-out device; the compiled-in resources are platform_resources
 include(${CMAKE_SOURCE_DIR}/cmake/EmbedResource.cmake)
-target_sources(platform PRIVATE
-  ${CMAKE_CURRENT_LIST_DIR}/audio.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/resources.cpp)
+target_sources(platform PRIVATE ${CMAKE_CURRENT_LIST_DIR}/audio.cpp)

@@ -1,5 +1,5 @@
 # core.cmake -- the player's core: file layer, loader, engine, effects, mixer.
-target_sources(prismat_music PRIVATE
+target_sources(prismat_music_core PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/memory.cpp
   ${CMAKE_CURRENT_LIST_DIR}/modfile.cpp
   ${CMAKE_CURRENT_LIST_DIR}/loader.cpp

@@ -1,5 +1,5 @@
 # output.cmake -- wave output, the player thread and the player interface
-target_sources(prismat_music PRIVATE
+target_sources(prismat_music_output PRIVATE
   ${CMAKE_CURRENT_LIST_DIR}/output.cpp
   ${CMAKE_CURRENT_LIST_DIR}/player.cpp)
 if(TRILOGY_TESTS)

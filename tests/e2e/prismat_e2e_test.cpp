@@ -142,7 +142,12 @@ constexpr std::uint32_t kEnemyRed = 0xFF4D4D;   // (1.0, 0.3, 0.3)
 constexpr std::uint32_t kHeadline = 0xFFFFFF;   // menu headline
 constexpr std::uint32_t kSelected = 0xFFFF80;   // highlighted menu entry (1, 1, 0.5)
 
-std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name + ".ppm"; }
+// PPM for reading pixel by pixel, PNG for docs/.
+void SaveShot(const e2e::Image& shot, const char* name) {
+  const std::string stem = std::string(E2E_SHOT_DIR) + "/" + name;
+  EXPECT_TRUE(shot.SavePpm(stem + ".ppm"));
+  EXPECT_TRUE(shot.SavePng(stem + ".png"));
+}
 
 TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
   x.Focus(window);
@@ -155,7 +160,7 @@ TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
       },
       milliseconds(10000)))
       << "no menu on screen";
-  menu.SavePpm(ShotPath("prismat-menu"));
+  SaveShot(menu, "prismat-menu");
   EXPECT_GT(CountColour(menu, kHeadline, 0, menu.height / 5, menu.width, menu.height / 3), 100);
 
   x.Tap("space");
@@ -167,7 +172,7 @@ TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
       },
       milliseconds(10000)))
       << "no play screen with one life";
-  play.SavePpm(ShotPath("prismat-level0"));
+  SaveShot(play, "prismat-level0");
   EXPECT_EQ(CountColour(play, kEnemyRed, 0, 0, play.width, play.height), 0) << "level 0 has no enemy";
 
   // Hold up: the player leaves the bottom border, crosses the open field and closes its
@@ -182,7 +187,7 @@ TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
       milliseconds(20000));
   x.KeyUp("Up");
   ASSERT_TRUE(won) << "level 1 never came";
-  next.SavePpm(ShotPath("prismat-level1"));
+  SaveShot(next, "prismat-level1");
   EXPECT_EQ(CountLifeIcons(next), 2) << "a won level adds a life";
 
   x.Tap("Escape");

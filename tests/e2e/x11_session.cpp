@@ -1,6 +1,8 @@
 // x11_session.cpp -- drive a game through the X server: XTest keys, window captures
 #include "x11_session.h"
 
+#include "png/png_writer.h"
+
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -110,6 +112,11 @@ bool Image::SavePpm(const std::string& path) const {
   std::fwrite(rgb.data(), 1, rgb.size(), f);
   std::fclose(f);
   return true;
+}
+
+bool Image::SavePng(const std::string& path) const {
+  std::string error;
+  return trilogy::png::Write(path, width, height, 3, rgb, error);
 }
 
 X11Session::X11Session() { display_ = XOpenDisplay(nullptr); }

@@ -49,6 +49,8 @@ struct Image {
     return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
   }
   bool SavePpm(const std::string& path) const;
+  // A small file, fit to be copied into the documentation.
+  bool SavePng(const std::string& path) const;
 };
 
 // The connection to the display named by DISPLAY.
