@@ -11,7 +11,7 @@
 
 #include "music/engine.h"
 #include "music/memory.h"
-#include "music/output.h"
+#include "music/mixer.h"
 
 namespace prismat {
 
@@ -361,9 +361,15 @@ MusicSong* SongLoad(const char* name) {
   return song;
 }
 
+SongStopCall StopBeforeFree = nullptr;
+
 bool SongFree(MusicSong* song) {
   if (song == nullptr) return false;
-  SongStop(song);
+  if (StopBeforeFree != nullptr) {
+    StopBeforeFree(song);
+  } else {
+    ReleaseMixer();
+  }
   for (int i = 0; i < song->instrumentCount; ++i) {
     MusicInstrument& inst = song->instruments[i];
     for (std::uint32_t s = 0; s < inst.sampleCount && s < kSamplesPerInstrument; ++s) {

@@ -15,4 +15,10 @@ bool LoadXm(MusicSong* song, ModuleFile* file);
 // Stops playback of the song (waiting for the player thread) and frees it; false for null.
 bool SongFree(MusicSong* song);
 
+// How SongFree stops the song. The core knows no sound output: the output layer puts its
+// SongStop here when it first plays. Until then (and in programs without sound output,
+// such as xm2wav) nothing plays, and only the mixer's buffers are released.
+using SongStopCall = bool (*)(MusicSong* song);
+extern SongStopCall StopBeforeFree;
+
 }  // namespace prismat

@@ -386,6 +386,14 @@ void FreeBlockInfo() {
   Mixer.blockInfo = nullptr;
 }
 
+void ReleaseMixer() {
+  FreeAccumulation();
+  FreeRing();
+  Mixer.currentSong = nullptr;
+  FreeBlockInfo();
+  Mixer.fillIndex = 0;
+}
+
 void ResetVoices(MusicSong* song) {
   if (song == nullptr) return;
   for (int i = 0; i < kVoiceCount; ++i) {

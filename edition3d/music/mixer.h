@@ -51,6 +51,9 @@ bool AllocateAccumulation();
 void FreeAccumulation();
 bool AllocateBlockInfo();
 void FreeBlockInfo();
+// Frees all three buffers in SongStop's order, forgets the current song and resets the
+// fill index: what stopping means when no device and no player thread exist.
+void ReleaseMixer();
 
 // All 64 voices zeroed, then each voice's index = its slot and speed = 1.0.
 void ResetVoices(MusicSong* song);

@@ -2,6 +2,7 @@
 #include "music/output.h"
 
 #include "music/engine.h"
+#include "music/loader.h"
 #include "music/mixer.h"
 #include "platform/clock.h"
 
@@ -51,6 +52,7 @@ std::uint64_t PackBlockInfo(std::uint8_t order, std::uint8_t row, std::uint32_t 
 
 bool SongPlay(MusicSong* song) {
   if (song == nullptr) return false;
+  StopBeforeFree = SongStop;  // from now on a song may be playing when it is freed
   SongStop(song);
 
   ResetVoices(song);

@@ -14,32 +14,7 @@
 #include "music/mixer.h"
 #include "music/engine.h"
 #include "music/modfile.h"
-#include "music/output.h"
 #include "xm2wav/xm2wav.h"
-
-namespace prismat {
-
-namespace {
-
-void ReleaseMixer() {
-  FreeAccumulation();
-  FreeRing();
-  Mixer.currentSong = nullptr;
-  FreeBlockInfo();
-  Mixer.fillIndex = 0;
-}
-
-}  // namespace
-
-// xm2wav links the player's core without its sound output: with no device and no player
-// thread, stopping a song (SongFree does it first) only releases the mixer's buffers.
-bool SongStop(MusicSong* song) {
-  if (song == nullptr) return false;
-  ReleaseMixer();
-  return true;
-}
-
-}  // namespace prismat
 
 namespace prismat::xm2wav {
 
