@@ -1,0 +1,1 @@
+// _objects_test.cpp

@@ -1,0 +1,1 @@
+// _ogl_test.cpp

@@ -1,0 +1,1 @@
+// kelvo_test.cpp
