@@ -6,6 +6,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <utility>
+#include <vector>
 
 #include "classic/_other.h"
 
@@ -30,23 +32,25 @@ void ReplaceAll(Match match, std::int32_t code) {
 constexpr std::int32_t NeighbourDX[4] = {-1, 0, 1, 0};
 constexpr std::int32_t NeighbourDY[4] = {0, -1, 0, 1};
 
-// Marks every cell reachable from a Seed through cells that are not land. Each pass
-// changes cells in place; passes repeat until one changes nothing.
+// Marks every cell reachable from a Seed through cells that are not land. What is
+// reached does not depend on the order, so a work list replaces repeated full passes
+// (a winding sea would need one pass per turn).
 void Flood() {
-  bool changed = true;
-  while (changed) {
-    changed = false;
-    for (std::int32_t x = 1; x <= FieldCols; ++x) {
-      for (std::int32_t y = 1; y <= FieldRows; ++y) {
-        if (Field[x][y] != Seed) continue;
-        for (int n = 0; n < 4; ++n) {
-          const std::int32_t nx = x + NeighbourDX[n], ny = y + NeighbourDY[n];
-          const std::int32_t code = CellAt(nx, ny);
-          if (code != Land && code != Seed) {
-            Field[nx][ny] = Seed;
-            changed = true;
-          }
-        }
+  std::vector<std::pair<std::int32_t, std::int32_t>> todo;
+  for (std::int32_t x = 1; x <= FieldCols; ++x) {
+    for (std::int32_t y = 1; y <= FieldRows; ++y) {
+      if (Field[x][y] == Seed) todo.emplace_back(x, y);
+    }
+  }
+  while (!todo.empty()) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    for (int n = 0; n < 4; ++n) {
+      const std::int32_t nx = x + NeighbourDX[n], ny = y + NeighbourDY[n];
+      const std::int32_t code = CellAt(nx, ny);
+      if (code != Land && code != Seed) {
+        Field[nx][ny] = Seed;
+        todo.emplace_back(nx, ny);
       }
     }
   }
