@@ -131,29 +131,44 @@ int IgnoreErrors(Display*, XErrorEvent*) { return 0; }
 
 }  // namespace
 
+namespace {
+
+// The first viewable window of class `wmClass` among `parent`'s children, or among
+// their children (a window manager puts each top-level window into a frame of its own).
+std::optional<unsigned long> FindByClass(Display* display, Window parent, const std::string& wmClass,
+                                         int depth) {
+  Window root = 0, up = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(display, parent, &root, &up, &children, &n)) return std::nullopt;
+  std::optional<unsigned long> found;
+  for (unsigned i = 0; i < n && !found; ++i) {
+    XClassHint hint{};
+    if (XGetClassHint(display, children[i], &hint)) {
+      XWindowAttributes attrs{};
+      if (hint.res_class && wmClass == hint.res_class &&
+          XGetWindowAttributes(display, children[i], &attrs) && attrs.map_state == IsViewable) {
+        found = children[i];
+      }
+      if (hint.res_name) XFree(hint.res_name);
+      if (hint.res_class) XFree(hint.res_class);
+    }
+  }
+  for (unsigned i = 0; i < n && !found && depth > 1; ++i) {
+    found = FindByClass(display, children[i], wmClass, depth - 1);
+  }
+  if (children) XFree(children);
+  return found;
+}
+
+}  // namespace
+
 std::optional<unsigned long> X11Session::FindWindow(const std::string& wmClass,
                                                     milliseconds timeout) {
   std::optional<unsigned long> found;
   auto* old = XSetErrorHandler(IgnoreErrors);
   WaitUntil(
       [&] {
-        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
-        unsigned n = 0;
-        if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return false;
-        for (unsigned i = 0; i < n && !found; ++i) {
-          XClassHint hint{};
-          if (XGetClassHint(display_, children[i], &hint)) {
-            XWindowAttributes attrs{};
-            if (hint.res_class && wmClass == hint.res_class &&
-                XGetWindowAttributes(display_, children[i], &attrs) &&
-                attrs.map_state == IsViewable) {
-              found = children[i];
-            }
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-          }
-        }
-        if (children) XFree(children);
+        found = FindByClass(display_, DefaultRootWindow(display_), wmClass, 2);
         return found.has_value();
       },
       timeout);
@@ -199,6 +214,56 @@ void X11Session::Focus(unsigned long window) {
   XSync(display_, False);
 }
 
+std::optional<X11Session::Geometry> X11Session::WindowGeometry(unsigned long window) {
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes attrs{};
+  std::optional<Geometry> g;
+  Window child = 0;
+  int x = 0, y = 0;
+  if (XGetWindowAttributes(display_, window, &attrs) &&
+      XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &x, &y, &child)) {
+    g = Geometry{x, y, attrs.width, attrs.height};
+  }
+  XSetErrorHandler(old);
+  return g;
+}
+
+bool X11Session::Viewable(unsigned long window) {
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes attrs{};
+  bool viewable = XGetWindowAttributes(display_, window, &attrs) && attrs.map_state == IsViewable;
+  XSetErrorHandler(old);
+  return viewable;
+}
+
+void X11Session::Minimise(unsigned long window) {
+  XIconifyWindow(display_, window, DefaultScreen(display_));
+  XSync(display_, False);
+}
+
+void X11Session::Restore(unsigned long window) {
+  XMapRaised(display_, window);
+  XSync(display_, False);
+}
+
+bool X11Session::WaitForWindowManager(milliseconds timeout) {
+  Atom check = XInternAtom(display_, "_NET_SUPPORTING_WM_CHECK", False);
+  return WaitUntil(
+      [&] {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        bool found = XGetWindowProperty(display_, DefaultRootWindow(display_), check, 0, 1, False,
+                                        AnyPropertyType, &type, &format, &items, &after,
+                                        &data) == Success &&
+                     items > 0;
+        if (data) XFree(data);
+        return found;
+      },
+      timeout);
+}
+
 void X11Session::Close(unsigned long window) {
   XEvent e{};
   e.xclient.type = ClientMessage;
@@ -233,8 +298,12 @@ Image X11Session::Capture(unsigned long window) {
   Image image;
   XWindowAttributes attrs{};
   if (!XGetWindowAttributes(display_, window, &attrs)) return image;
+  // A window that a window manager is just mapping or framing cannot be read: no image.
+  auto* old = XSetErrorHandler(IgnoreErrors);
   XImage* x = XGetImage(display_, window, 0, 0, static_cast<unsigned>(attrs.width),
                         static_cast<unsigned>(attrs.height), AllPlanes, ZPixmap);
+  XSync(display_, False);
+  XSetErrorHandler(old);
   if (!x) return image;
   image.width = attrs.width;
   image.height = attrs.height;

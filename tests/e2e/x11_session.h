@@ -68,6 +68,17 @@ class X11Session {
   std::string WaitForName(unsigned long window, const std::function<bool(const std::string&)>& accept,
                           milliseconds timeout);
   void Focus(unsigned long window);
+  // Where the window's area lies on the screen (root coordinates) and its size.
+  struct Geometry {
+    int x = 0, y = 0, width = 0, height = 0;
+  };
+  std::optional<Geometry> WindowGeometry(unsigned long window);
+  bool Viewable(unsigned long window);
+  // What the minimise button does (needs a window manager), and the way back.
+  void Minimise(unsigned long window);
+  void Restore(unsigned long window);
+  // True once a window manager has announced itself on the root window.
+  bool WaitForWindowManager(milliseconds timeout);
   // What a window manager does on the close box: WM_DELETE_WINDOW.
   void Close(unsigned long window);
   void KeyDown(const char* keysym);

@@ -1,0 +1,4 @@
+// main.cpp -- Kelvo
+#include "classic/kelvo.h"
+
+int main() { return kelvo::ProgramMain(); }
