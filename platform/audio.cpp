@@ -34,6 +34,8 @@ constexpr Uint16 kPeriodFrames = 512;  // about 11.6 ms per callback
 constexpr DWORD kCallbackTypeMask = 0x00070000;
 constexpr DWORD kFormatQuery = 0x0001;
 
+std::atomic<bool> held{false};  // see platform::HoldAudio
+
 bool FormatSupported(const WAVEFORMATEX& f) {
   return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == kChannels &&
          f.nSamplesPerSec == kRate && f.wBitsPerSample == 16 &&
@@ -46,7 +48,7 @@ void Play(void* user, Uint8* stream, int length) {
   out->polls.load(std::memory_order_acquire);
   const auto want = static_cast<std::size_t>(length);
   std::size_t done = 0;
-  while (out->buffer != nullptr && done < want) {
+  while (out->buffer != nullptr && done < want && !held.load(std::memory_order_acquire)) {
     WAVEHDR* h = out->buffer;
     const std::size_t n = std::min<std::size_t>(h->dwBufferLength - out->cursor, want - done);
     std::memcpy(stream + done, h->lpData + out->cursor, n);
@@ -181,6 +183,8 @@ MMRESULT waveOutClose(HWAVEOUT device) {
 }
 
 namespace platform {
+
+void HoldAudio(bool hold) { held.store(hold, std::memory_order_release); }
 
 bool StartThread(std::thread& thread, void (*body)()) {
   if (FaultActive(Fault::ThreadStart)) return false;

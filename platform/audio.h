@@ -108,4 +108,8 @@ bool StartThread(std::thread& thread, void (*body)());
 // True when the priority was raised.
 bool RaiseThreadPriority(std::thread& thread);
 
+// For tests: while held, every device plays silence and its position stands still, so
+// the player thread renders nothing and a test may read the ring and its table freely.
+void HoldAudio(bool held);
+
 }  // namespace platform

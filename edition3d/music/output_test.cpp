@@ -83,17 +83,21 @@ DWORD DevicePosition() {
   return t.u.cb;
 }
 
-// The ring as the pre-fill left it, read right after SongPlay, and the first block the
-// thread cannot have rewritten meanwhile: it rewrites only blocks the device has left.
-struct PreFill {
-  std::vector<std::int16_t> ring;
-  std::int32_t from;
+// Holds every device's play position while it lives: the player thread then renders
+// nothing, and the ring and the block table can be read without racing it.
+struct AudioHeld {
+  AudioHeld() { platform::HoldAudio(true); }
+  ~AudioHeld() { platform::HoldAudio(false); }
+  AudioHeld(const AudioHeld&) = delete;
+  AudioHeld& operator=(const AudioHeld&) = delete;
 };
 
-PreFill ReadPreFill() {
-  PreFill p{std::vector<std::int16_t>(Mixer.ring, Mixer.ring + kRingFrames * 2), 0};
-  p.from = static_cast<std::int32_t>(DevicePosition() / kBlockBytes);
-  return p;
+// The ring as the pre-fill left it: SongPlay under a held device.
+std::vector<std::int16_t> PlayAndReadPreFill(MusicSong* song) {
+  AudioHeld held;
+  EXPECT_TRUE(SongPlay(song));
+  if (Mixer.ring == nullptr) return {};
+  return std::vector<std::int16_t>(Mixer.ring, Mixer.ring + kRingFrames * 2);
 }
 
 // Polls `done` every millisecond for up to `seconds`.
@@ -179,17 +183,19 @@ TEST(PlayPosition, CarriesOnAcrossThe32BitWrap) {
 }
 
 TEST_F(SongOutput, PlayRendersAheadThenRefillsWhatTheDeviceLeft) {
-  ASSERT_TRUE(SongPlay(song_));
-  // The heard index advances with the fill index, and is safe to read from here.
-  if (Output.heardIndex == 0 && DevicePosition() < kBlockBytes) {
-    // Not yet in block 1, so the thread cannot have rendered anything.
+  std::uint32_t lastElapsed = 0;
+  {
+    AudioHeld held;
+    ASSERT_TRUE(SongPlay(song_));
     EXPECT_EQ(Mixer.fillIndex, 0) << "the pre-fill must end where it began";
+    EXPECT_EQ(Mixer.blockInfo[0].elapsed, 20u);
+    lastElapsed = Mixer.blockInfo[99].elapsed;
+    EXPECT_GT(lastElapsed, 1990u) << "the pre-fill must cover two seconds";
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(Output.heardIndex, 0) << "nothing may be rendered while the device stands";
   }
-  const std::uint32_t firstElapsed = Mixer.blockInfo[0].elapsed;
-  const std::uint32_t lastElapsed = Mixer.blockInfo[99].elapsed;
-  EXPECT_EQ(firstElapsed, 20u);
-  EXPECT_GT(lastElapsed, 1990u) << "the pre-fill must cover two seconds";
 
+  // The thread renders block 0 again before it publishes heard index 1.
   ASSERT_TRUE(WaitFor([] { return Output.heardIndex >= 1; }, 1.0));
   EXPECT_GE(DevicePosition(), kBlockBytes) << "block 0 was refilled before the device left it";
   // Block 0 now holds the music one ring later: block 100.
@@ -199,21 +205,24 @@ TEST_F(SongOutput, PlayRendersAheadThenRefillsWhatTheDeviceLeft) {
 }
 
 TEST_F(SongOutput, StopTwiceThenPlayAgainStartsFresh) {
-  ASSERT_TRUE(SongPlay(song_));
-  // Snapshot the pre-fill before the thread gets far: blocks beyond the one after the
-  // heard index stay untouched for the next two seconds.
-  const std::int32_t firstHeard = Output.heardIndex;
-  std::vector<std::int16_t> ring(Mixer.ring, Mixer.ring + kRingFrames * 2);
-  std::vector<BlockInfo> info(Mixer.blockInfo, Mixer.blockInfo + kBlockCount);
+  std::vector<BlockInfo> info;
+  const std::vector<std::int16_t> ring = [&] {
+    AudioHeld held;
+    EXPECT_TRUE(SongPlay(song_));
+    if (Mixer.ring == nullptr) return std::vector<std::int16_t>{};
+    info.assign(Mixer.blockInfo, Mixer.blockInfo + kBlockCount);
+    return std::vector<std::int16_t>(Mixer.ring, Mixer.ring + kRingFrames * 2);
+  }();
+  ASSERT_EQ(ring.size(), std::size_t{kRingFrames} * 2);
   std::this_thread::sleep_for(std::chrono::milliseconds(60));  // let the thread work
   EXPECT_TRUE(SongStop(song_));
   ExpectIdle();
   EXPECT_TRUE(SongStop(song_)) << "a second stop must do nothing and succeed";
   ExpectIdle();
 
+  AudioHeld held;
   ASSERT_TRUE(SongPlay(song_));
-  const std::int32_t from = std::max<std::int32_t>(firstHeard, Output.heardIndex) + 2;
-  for (std::int32_t b = from; b < kBlockCount; ++b) {
+  for (std::int32_t b = 0; b < kBlockCount; ++b) {
     ASSERT_EQ(0, std::memcmp(Mixer.ring + b * kBlockFrames * 2, ring.data() + b * kBlockFrames * 2,
                              kBlockFrames * 4))
         << "block " << b << " differs from the first playback";
@@ -232,21 +241,19 @@ TEST_F(SongOutput, RestartReplaysTheFirstPlayback) {
   platform::RegisterResource("OUTPUT_LEFTOVERS", "ZZZ", bytes.data(), bytes.size());
   MusicSong* song = SongLoad("OUTPUT_LEFTOVERS");
   ASSERT_NE(song, nullptr);
-  ASSERT_TRUE(SongPlay(song));
-  const PreFill first = ReadPreFill();
+  const std::vector<std::int16_t> first = PlayAndReadPreFill(song);
   EXPECT_TRUE(SongStop(song));
   EXPECT_EQ(song->globalVolumeMemory, 0x0F) << "the pre-fill has passed row 6";
-  ASSERT_TRUE(SongPlay(song));
-  const PreFill again = ReadPreFill();
+  const std::vector<std::int16_t> again = PlayAndReadPreFill(song);
   EXPECT_TRUE(SongStop(song));
   SongFree(song);
   platform::UnregisterResource("OUTPUT_LEFTOVERS", "ZZZ");
 
-  const std::int32_t from = std::max(first.from, again.from);
-  ASSERT_LE(from, 2) << "the device ran ahead of the comparison";
-  for (std::int32_t b = from; b < kBlockCount; ++b) {
-    ASSERT_EQ(0, std::memcmp(again.ring.data() + b * kBlockFrames * 2,
-                             first.ring.data() + b * kBlockFrames * 2, kBlockFrames * 4))
+  ASSERT_EQ(first.size(), std::size_t{kRingFrames} * 2);
+  ASSERT_EQ(again.size(), first.size());
+  for (std::int32_t b = 0; b < kBlockCount; ++b) {
+    ASSERT_EQ(0, std::memcmp(again.data() + b * kBlockFrames * 2,
+                             first.data() + b * kBlockFrames * 2, kBlockFrames * 4))
         << "block " << b << " differs from the first playback";
   }
 }
