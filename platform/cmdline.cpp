@@ -20,7 +20,10 @@ std::string Quoted(std::string_view arg) {
   bool needsQuotes = arg.empty();
   for (char c : arg) needsQuotes = needsQuotes || IsSpace(c);
   if (!needsQuotes) return std::string(arg);
-  return "\"" + std::string(arg) + "\"";
+  std::string quoted(1, '"');
+  quoted.append(arg);
+  quoted += '"';
+  return quoted;
 }
 
 }  // namespace
