@@ -250,9 +250,9 @@ Picture Ball() {
       const float diffuse = std::max(0.0f, u * lx + v * ly + nz * lz);
       // Highlight: the reflected view ray against the light.
       const float rz = 2.0f * nz * nz - 1.0f, rxv = 2.0f * nz * u, ryv = 2.0f * nz * v;
-      const float spec = Power(std::max(0.0f, rxv * lx + ryv * ly + rz * lz), 24);
+      const float shine = Power(std::max(0.0f, rxv * lx + ryv * ly + rz * lz), 24);
       Colour c = Mix(rim, body, Clamp01(0.2f + diffuse));
-      c = Add(c, Scale(Colour{255, 230, 220}, spec * 0.85f));
+      c = Add(c, Scale(Colour{255, 230, 220}, shine * 0.85f));
       p.At(x, y) = ToRgb(c);
     }
   }
