@@ -176,6 +176,57 @@ std::optional<unsigned long> X11Session::FindWindow(const std::string& wmClass,
   return found;
 }
 
+// _NET_WM_NAME, the UTF-8 title some windows (message boxes) carry without WM_NAME.
+std::string X11Session::NetWmName(unsigned long window) {
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  Atom type = 0;
+  int format = 0;
+  unsigned long items = 0, after = 0;
+  unsigned char* data = nullptr;
+  std::string result;
+  if (XGetWindowProperty(display_, window, XInternAtom(display_, "_NET_WM_NAME", False), 0, 1024,
+                         False, XInternAtom(display_, "UTF8_STRING", False), &type, &format, &items,
+                         &after, &data) == Success &&
+      data) {
+    result.assign(reinterpret_cast<char*>(data), items);
+  }
+  if (data) XFree(data);
+  XSetErrorHandler(old);
+  return result;
+}
+
+std::optional<unsigned long> X11Session::FindWindowByName(const std::string& name,
+                                                          milliseconds timeout) {
+  std::optional<unsigned long> found;
+  WaitUntil(
+      [&] {
+        Window root = DefaultRootWindow(display_), parent = 0, *children = nullptr;
+        unsigned n = 0;
+        if (!XQueryTree(display_, root, &root, &parent, &children, &n)) return false;
+        for (unsigned i = 0; i < n && !found; ++i) {
+          if (WindowName(children[i]) == name || NetWmName(children[i]) == name) found = children[i];
+        }
+        if (children) XFree(children);
+        return found.has_value();
+      },
+      timeout);
+  return found;
+}
+
+X11Session::Geometry X11Session::WindowGeometry(unsigned long window) {
+  Geometry g;
+  auto* old = XSetErrorHandler(IgnoreErrors);
+  XWindowAttributes attrs{};
+  if (XGetWindowAttributes(display_, window, &attrs)) {
+    Window child = 0;
+    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
+    g.width = attrs.width;
+    g.height = attrs.height;
+  }
+  XSetErrorHandler(old);
+  return g;
+}
+
 bool X11Session::WindowExists(unsigned long window) {
   auto* old = XSetErrorHandler(IgnoreErrors);
   XWindowAttributes attrs{};
