@@ -112,7 +112,9 @@ class Kelvo2004 : public ::testing::Test {
 TEST_F(Kelvo2004, OpensItsCentredWindowWithClassAndCaptionAndEndsOnEscape) {
   Start({});
   EXPECT_EQ(x.WindowName(window), kCaption);
-  const auto g = x.WindowGeometry(window);
+  const auto geometry = x.WindowGeometry(window);
+  ASSERT_TRUE(geometry) << "the window has no geometry";
+  const auto& g = *geometry;
   // 400 x 326 outer, the frame taken off; the outer corner at the screen's middle less
   // 200 and 150.
   EXPECT_EQ(g.width, 392);
@@ -124,7 +126,9 @@ TEST_F(Kelvo2004, OpensItsCentredWindowWithClassAndCaptionAndEndsOnEscape) {
 
 TEST_F(Kelvo2004, FullScreenSwitchGivesABorderlessPopupAndClosingEndsWithZero) {
   Start({"/fullscreen"});
-  const auto g = x.WindowGeometry(window);
+  const auto geometry = x.WindowGeometry(window);
+  ASSERT_TRUE(geometry) << "the window has no geometry";
+  const auto& g = *geometry;
   EXPECT_EQ(g.width, 400);
   EXPECT_EQ(g.height, 300);
   EXPECT_EQ(g.x, kScreenWidth / 2 - 200);

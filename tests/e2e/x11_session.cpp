@@ -213,20 +213,6 @@ std::optional<unsigned long> X11Session::FindWindowByName(const std::string& nam
   return found;
 }
 
-X11Session::Geometry X11Session::WindowGeometry(unsigned long window) {
-  Geometry g;
-  auto* old = XSetErrorHandler(IgnoreErrors);
-  XWindowAttributes attrs{};
-  if (XGetWindowAttributes(display_, window, &attrs)) {
-    Window child = 0;
-    XTranslateCoordinates(display_, window, DefaultRootWindow(display_), 0, 0, &g.x, &g.y, &child);
-    g.width = attrs.width;
-    g.height = attrs.height;
-  }
-  XSetErrorHandler(old);
-  return g;
-}
-
 bool X11Session::WindowExists(unsigned long window) {
   auto* old = XSetErrorHandler(IgnoreErrors);
   XWindowAttributes attrs{};

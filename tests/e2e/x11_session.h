@@ -66,10 +66,6 @@ class X11Session {
   std::optional<unsigned long> FindWindowByName(const std::string& name, milliseconds timeout);
   std::string NetWmName(unsigned long window);
   bool WindowExists(unsigned long window);
-  struct Geometry {
-    int x = 0, y = 0, width = 0, height = 0;  // position on the screen, client size
-  };
-  Geometry WindowGeometry(unsigned long window);
   std::string WindowName(unsigned long window);
   // Waits until the caption satisfies `accept`; returns the last caption seen.
   std::string WaitForName(unsigned long window, const std::function<bool(const std::string&)>& accept,
