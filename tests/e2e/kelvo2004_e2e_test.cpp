@@ -18,7 +18,7 @@ using std::chrono::milliseconds;
 const std::string kCaption = "Kelvo на конкурс-3 Кодер: Marwen";
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;  // tests/with-xvfb
 
-std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name + ".ppm"; }
+std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name; }
 
 int R(std::uint32_t p) { return static_cast<int>(p >> 16); }
 int G(std::uint32_t p) { return static_cast<int>((p >> 8) & 0xFF); }
@@ -167,7 +167,7 @@ TEST_F(Kelvo2004, PlayerCutsAcrossTheFieldTheShareRisesAndSpaceAddsABall) {
     }
   }
   ASSERT_TRUE(captured) << "no capture in ten tries";
-  after.SavePpm(ShotPath("kelvo2004-captured"));
+  after.SaveShot(ShotPath("kelvo2004-captured"));
   int changed = 0;
   for (int y = 0; y < h / 9; ++y)
     for (int xx = 0; xx < w / 6; ++xx) changed += Hud(start.At(xx, y)) != Hud(after.At(xx, y));
@@ -176,7 +176,7 @@ TEST_F(Kelvo2004, PlayerCutsAcrossTheFieldTheShareRisesAndSpaceAddsABall) {
   x.Tap("space");
   Image two = WaitFor([](const Image& img) { return CountBalls(img) == 2; }, milliseconds(5000));
   EXPECT_EQ(CountBalls(two), 2) << "Space adds a ball";
-  two.SavePpm(ShotPath("kelvo2004-play"));
+  two.SaveShot(ShotPath("kelvo2004-play"));
   EscapeEndsWithZero();
 }
 
@@ -188,7 +188,7 @@ TEST_F(Kelvo2004, ABallOnTheTrailGivesYouLost) {
   x.Tap("Up", milliseconds(60));
   Image lost = WaitFor([](const Image& img) { return MessageWhite(img) > 30; }, milliseconds(5000));
   EXPECT_GT(MessageWhite(lost), 30) << "no \" YOU LOST! \"";
-  lost.SavePpm(ShotPath("kelvo2004-lost"));
+  lost.SaveShot(ShotPath("kelvo2004-lost"));
   EscapeEndsWithZero();
 }
 

@@ -61,7 +61,7 @@ bool FieldShown(const Image& img) {
   return open > 76 * 41 / 2 && Near(CellColour(img, 2, 20), EdgeColour);
 }
 
-std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name + ".ppm"; }
+std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name; }
 
 class KelvoWindow : public ::testing::Test {
  protected:
@@ -120,7 +120,7 @@ TEST_F(KelvoWindow, OpensTopLeftWithItsClassCaptionAndSizeAndShowsTheFieldWithin
   EXPECT_TRUE(shown) << "no field within a second of the window appearing, after "
                      << std::chrono::duration_cast<milliseconds>(e2e::Clock::now() - opened).count()
                      << " ms";
-  first.SavePpm(ShotPath("kelvo-start"));
+  first.SaveShot(ShotPath("kelvo-start"));
   EXPECT_EQ(CutterRow(first), 45) << "the cutter starts on the bottom rim in column 40";
   EscapeEndsWithZero();
 }
@@ -145,12 +145,12 @@ TEST_F(KelvoWindow, AnArrowHeldMovesTheCutterAndLeavesATrail) {
       },
       milliseconds(4000));
   x.KeyUp("Up");
-  img.SavePpm(ShotPath("kelvo-trail"));
+  img.SaveShot(ShotPath("kelvo-trail"));
   EXPECT_TRUE(cut) << "no cutter with a trail behind it in column 40 (cutter row " << row << ")";
 
   // It goes on alone off land; let it reach the top and close its cut.
   std::this_thread::sleep_for(milliseconds(3500));
-  x.Capture(window).SavePpm(ShotPath("kelvo-play"));
+  x.Capture(window).SaveShot(ShotPath("kelvo-play"));
   EscapeEndsWithZero();
 }
 
@@ -201,7 +201,7 @@ TEST_F(KelvoWindow, MinimisedAndRestoredItPlaysOnInItsLayout) {
   EXPECT_EQ(g->width, ClientWidth);
   EXPECT_EQ(g->height, ClientHeight);
   Image back = WaitForField();
-  back.SavePpm(ShotPath("kelvo-restored"));
+  back.SaveShot(ShotPath("kelvo-restored"));
   bool moving =
       e2e::WaitUntil([&] { return x.Capture(window).rgb != back.rgb; }, milliseconds(2000));
   EXPECT_TRUE(moving) << "the rhombs stand still after the restore";

@@ -142,11 +142,8 @@ constexpr std::uint32_t kEnemyRed = 0xFF4D4D;   // (1.0, 0.3, 0.3)
 constexpr std::uint32_t kHeadline = 0xFFFFFF;   // menu headline
 constexpr std::uint32_t kSelected = 0xFFFF80;   // highlighted menu entry (1, 1, 0.5)
 
-// PPM for reading pixel by pixel, PNG for docs/.
 void SaveShot(const e2e::Image& shot, const char* name) {
-  const std::string stem = std::string(E2E_SHOT_DIR) + "/" + name;
-  EXPECT_TRUE(shot.SavePpm(stem + ".ppm"));
-  EXPECT_TRUE(shot.SavePng(stem + ".png"));
+  EXPECT_TRUE(shot.SaveShot(std::string(E2E_SHOT_DIR) + "/" + name));
 }
 
 TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {

@@ -51,6 +51,8 @@ struct Image {
   bool SavePpm(const std::string& path) const;
   // A small file, fit to be copied into the documentation.
   bool SavePng(const std::string& path) const;
+  // Both, as stem.ppm (for reading pixel by pixel) and stem.png (for docs/).
+  bool SaveShot(const std::string& stem) const { return SavePpm(stem + ".ppm") && SavePng(stem + ".png"); }
 };
 
 // The connection to the display named by DISPLAY.
