@@ -397,7 +397,7 @@ void FillBlock() {
       left = song->samplesPerTick > 0 ? song->samplesPerTick : 1;  // a tick always moves time
     }
     const std::int32_t n = left < kBlockFrames - done ? left : kBlockFrames - done;
-    MixVoices(song->voices, area + 2 * done, n);
+    old_mixer::MixVoices(song->voices, area + 2 * done, n);
     done += n;
     left -= n;
     song->elapsedTime += static_cast<std::uint32_t>(
@@ -406,7 +406,7 @@ void FillBlock() {
   info[b] = BlockInfo{static_cast<std::uint8_t>(song->order & 0xFF),
                                  static_cast<std::uint8_t>(song->row & 0xFF), song->elapsedTime};
   song->samplesLeft = left;
-  ConvertBlock(Mixer.ring + std::size_t{static_cast<std::uint32_t>(b)} * kBlockFrames * 2, area,
+  old_mixer::ConvertBlock(Mixer.ring + std::size_t{static_cast<std::uint32_t>(b)} * kBlockFrames * 2, area,
                kBlockFrames);
   Mixer.fillIndex = b + 1 == kBlockCount ? 0 : b + 1;
 }
