@@ -118,11 +118,14 @@ inline void Accumulate4(float* d, __m128 v, __m128 gainsLow, __m128 gainsHigh) {
 // Four frames at a time from frame i while at least four of the frames below `end`
 // remain; returns the next frame. Every position is p plus a multiple of the step, so
 // the fixed-point arithmetic is exactly the scalar loop's.
+// (The position is copied into a local: the vector stores may alias anything, and a
+// position kept in memory would be reloaded every round.)
 inline std::int32_t MixConstant4(const std::int16_t* data, float* d, std::int32_t i, std::int32_t end,
-                                 std::int64_t& p, std::int64_t step, float gl, float gr) {
+                                 std::int64_t& position, std::int64_t step, float gl, float gr) {
   if (i + 4 > end) return i;
   const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
   const std::int64_t s2 = 2 * step, s3 = 3 * step, s4 = 4 * step;
+  std::int64_t p = position;
   __m128i fractions = Fractions4(p, step);
   const __m128i fractionStep = _mm_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s4)));
   for (; i + 4 <= end; i += 4) {
@@ -131,14 +134,17 @@ inline std::int32_t MixConstant4(const std::int16_t* data, float* d, std::int32_
     fractions = _mm_add_epi32(fractions, fractionStep);
     Accumulate4(d + 2 * i, v, gains, gains);
   }
+  position = p;
   return i;
 }
 
 // The ramp's gains grow one addition per frame, in order, both sides in one vector.
 inline std::int32_t MixRamp4(const std::int16_t* data, float* d, std::int32_t i, std::int32_t k,
-                             std::int64_t& p, std::int64_t step, __m128& gains, __m128 steps) {
+                             std::int64_t& position, std::int64_t step, __m128& rampGains, __m128 steps) {
   if (i + 4 > k) return i;
   const std::int64_t s2 = 2 * step, s3 = 3 * step, s4 = 4 * step;
+  std::int64_t p = position;
+  __m128 gains = rampGains;
   __m128i fractions = Fractions4(p, step);
   const __m128i fractionStep = _mm_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s4)));
   for (; i + 4 <= k; i += 4) {
@@ -152,6 +158,8 @@ inline std::int32_t MixRamp4(const std::int16_t* data, float* d, std::int32_t i,
     gains = _mm_add_ps(g3, steps);
     Accumulate4(d + 2 * i, v, _mm_movelh_ps(g0, g1), _mm_movelh_ps(g2, g3));
   }
+  position = p;
+  rampGains = gains;
   return i;
 }
 #endif
@@ -159,8 +167,9 @@ inline std::int32_t MixRamp4(const std::int16_t* data, float* d, std::int32_t i,
 // Frames i to k - 1 of a pass without a ramp: pairs, then the odd frame the ramp way with
 // the ramp gains and no steps.
 template <bool kClamped>
-void MixConstantTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::int64_t& p,
+void MixConstantTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::int64_t& position,
                      std::int64_t step, float gl, float gr, float lastL, float lastR) {
+  std::int64_t p = position;
   for (; i + 1 < k; i += 2) {
     const float v0 = Interpolate<kClamped>(r, p);
     p += step;
@@ -177,11 +186,14 @@ void MixConstantTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, s
     d[2 * i] += v * lastL;
     d[2 * i + 1] += v * lastR;
   }
+  position = p;
 }
 
 template <bool kClamped>
-void MixRampTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::int64_t& p,
-                 std::int64_t step, float& rl, float& rr, float sl, float sr) {
+void MixRampTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::int64_t& position,
+                 std::int64_t step, float& rampL, float& rampR, float sl, float sr) {
+  std::int64_t p = position;
+  float rl = rampL, rr = rampR;
   for (; i < k; ++i) {
     const float v = Interpolate<kClamped>(r, p);
     p += step;
@@ -190,6 +202,9 @@ void MixRampTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::
     rl += sl;
     rr += sr;
   }
+  position = p;
+  rampL = rl;
+  rampR = rr;
 }
 
 // The kernels for passes proven inside the data, one set per instruction set.
