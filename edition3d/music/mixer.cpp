@@ -244,39 +244,26 @@ constexpr MixKernels kBaselineKernels{MixConstantBaseline, MixRampBaseline};
 #define PRISMAT_MIX_AVX2 1
 // Eight frames at a time. Lane j holds frame kLaneFrame[j] of the eight, so that the
 // in-lane unpacks of the values with themselves give frames 0-3 and 4-7 in stereo order.
-// The positions are kept as low and high words per lane; the high words are the indices.
-struct Lanes8 {
-  __m256i low, high, stepLow, stepHighPlusOne;
-};
+// The sample pairs are read one by one, as on SSE2: that is as fast as a vector gather
+// here, and does not depend on how a processor implements gathers.
+constexpr int kLaneFrame[8] = {0, 1, 4, 5, 2, 3, 6, 7};
 
-__attribute__((target("avx2"))) inline Lanes8 StartLanes8(std::int64_t p, std::int64_t step) {
-  constexpr int kLaneFrame[8] = {0, 1, 4, 5, 2, 3, 6, 7};
-  alignas(32) std::uint32_t low[8], high[8];
-  for (int j = 0; j < 8; ++j) {
-    const auto q = static_cast<std::uint64_t>(p + kLaneFrame[j] * step);
-    low[j] = static_cast<std::uint32_t>(q);
-    high[j] = static_cast<std::uint32_t>(q >> 32);
-  }
-  const auto s8 = static_cast<std::uint64_t>(8 * step);
-  return Lanes8{_mm256_load_si256(reinterpret_cast<const __m256i*>(low)),
-                _mm256_load_si256(reinterpret_cast<const __m256i*>(high)),
-                _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(s8))),
-                _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint32_t>(s8 >> 32) + 1))};
+__attribute__((target("avx2"))) inline __m256i Pairs8(const std::int16_t* data, std::int64_t p, std::int64_t step) {
+  const auto at = [&](int j) { return p + kLaneFrame[j] * step; };
+  return _mm256_set_m128i(Pairs4(data, at(4), at(5), at(6), at(7)), Pairs4(data, at(0), at(1), at(2), at(3)));
 }
 
-// Every lane moves on by eight steps; the carry out of the low word is low' < step low.
-__attribute__((target("avx2"))) inline void AdvanceLanes8(Lanes8& l) {
-  const __m256i low = _mm256_add_epi32(l.low, l.stepLow);
-  const __m256i noCarry = _mm256_cmpeq_epi32(_mm256_max_epu32(low, l.stepLow), low);
-  l.high = _mm256_add_epi32(_mm256_add_epi32(l.high, l.stepHighPlusOne), noCarry);
-  l.low = low;
+__attribute__((target("avx2"))) inline __m256i Fractions8(std::int64_t p, std::int64_t step) {
+  const auto lo = [&](int j) {
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(p + kLaneFrame[j] * step));
+  };
+  return _mm256_setr_epi32(lo(0), lo(1), lo(2), lo(3), lo(4), lo(5), lo(6), lo(7));
 }
 
-__attribute__((target("avx2"))) inline __m256 Interpolate8(const std::int16_t* data, const Lanes8& l) {
-  const __m256i pairs = _mm256_i32gather_epi32(reinterpret_cast<const int*>(data), l.high, 2);
+__attribute__((target("avx2"))) inline __m256 Interpolate8(__m256i pairs, __m256i fractions) {
   const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
   const __m256i b = _mm256_srai_epi32(pairs, 16);
-  const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(l.low, 1)), _mm256_set1_ps(kTwoPowMinus31));
+  const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(kTwoPowMinus31));
   return _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(t, _mm256_cvtepi32_ps(_mm256_sub_epi32(b, a))));
 }
 
@@ -285,31 +272,38 @@ __attribute__((target("avx2"))) inline void Accumulate8(float* d, __m256 v, __m2
   _mm256_storeu_ps(d + 8, _mm256_add_ps(_mm256_loadu_ps(d + 8), _mm256_mul_ps(_mm256_unpackhi_ps(v, v), gainsHigh)));
 }
 
-__attribute__((target("avx2"))) void MixConstantAvx2(const Reads& r, float* d, std::int32_t k, std::int64_t& p,
+__attribute__((target("avx2"))) void MixConstantAvx2(const Reads& r, float* d, std::int32_t k, std::int64_t& position,
                                                      std::int64_t step, float gl, float gr, float lastL,
                                                      float lastR) {
   const std::int32_t pairs = k & ~1;
   std::int32_t i = 0;
   if (pairs >= 8) {
     const __m256 gains = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
-    Lanes8 lanes = StartLanes8(p, step);
+    const std::int64_t s8 = 8 * step;
+    const __m256i fractionStep = _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s8)));
+    std::int64_t p = position;
+    __m256i fractions = Fractions8(p, step);
     for (; i + 8 <= pairs; i += 8) {
-      Accumulate8(d + 2 * i, Interpolate8(r.data, lanes), gains, gains);
-      AdvanceLanes8(lanes);
+      Accumulate8(d + 2 * i, Interpolate8(Pairs8(r.data, p, step), fractions), gains, gains);
+      p += s8;
+      fractions = _mm256_add_epi32(fractions, fractionStep);
     }
-    p += i * step;
+    position = p;
   }
-  i = MixConstant4(r.data, d, i, pairs, p, step, gl, gr);
-  MixConstantTail<false>(r, d, i, k, p, step, gl, gr, lastL, lastR);
+  i = MixConstant4(r.data, d, i, pairs, position, step, gl, gr);
+  MixConstantTail<false>(r, d, i, k, position, step, gl, gr, lastL, lastR);
 }
 
-__attribute__((target("avx2"))) void MixRampAvx2(const Reads& r, float* d, std::int32_t k, std::int64_t& p,
+__attribute__((target("avx2"))) void MixRampAvx2(const Reads& r, float* d, std::int32_t k, std::int64_t& position,
                                                  std::int64_t step, float& rl, float& rr, float sl, float sr) {
   std::int32_t i = 0;
   __m128 gains = _mm_setr_ps(rl, rr, 0.0f, 0.0f);
   const __m128 steps = _mm_setr_ps(sl, sr, 0.0f, 0.0f);
   if (k >= 8) {
-    Lanes8 lanes = StartLanes8(p, step);
+    const std::int64_t s8 = 8 * step;
+    const __m256i fractionStep = _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s8)));
+    std::int64_t p = position;
+    __m256i fractions = Fractions8(p, step);
     for (; i + 8 <= k; i += 8) {
       __m128 g[8];
       g[0] = gains;
@@ -317,15 +311,16 @@ __attribute__((target("avx2"))) void MixRampAvx2(const Reads& r, float* d, std::
       gains = _mm_add_ps(g[7], steps);
       const __m256 low = _mm256_set_m128(_mm_movelh_ps(g[2], g[3]), _mm_movelh_ps(g[0], g[1]));
       const __m256 high = _mm256_set_m128(_mm_movelh_ps(g[6], g[7]), _mm_movelh_ps(g[4], g[5]));
-      Accumulate8(d + 2 * i, Interpolate8(r.data, lanes), low, high);
-      AdvanceLanes8(lanes);
+      Accumulate8(d + 2 * i, Interpolate8(Pairs8(r.data, p, step), fractions), low, high);
+      p += s8;
+      fractions = _mm256_add_epi32(fractions, fractionStep);
     }
-    p += i * step;
+    position = p;
   }
-  i = MixRamp4(r.data, d, i, k, p, step, gains, steps);
+  i = MixRamp4(r.data, d, i, k, position, step, gains, steps);
   rl = _mm_cvtss_f32(gains);
   rr = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, 1));
-  MixRampTail<false>(r, d, i, k, p, step, rl, rr, sl, sr);
+  MixRampTail<false>(r, d, i, k, position, step, rl, rr, sl, sr);
 }
 
 constexpr MixKernels kAvx2Kernels{MixConstantAvx2, MixRampAvx2};
