@@ -97,11 +97,13 @@ inline __m128i Pairs4(const std::int16_t* data, std::int64_t p0, std::int64_t p1
 
 // a + t x (b - a) per lane, from the sample pairs and the positions' low words: the
 // same single-precision operations, in the same order, as Interpolate.
+// (The multiply-adds of 16-bit pairs give a = 1 x a + 0 x b and b - a = -1 x a + 1 x b
+// exactly, in one instruction each.)
 inline __m128 Interpolate4(__m128i pairs, __m128i fractions) {
-  const __m128i a = _mm_srai_epi32(_mm_slli_epi32(pairs, 16), 16);
-  const __m128i b = _mm_srai_epi32(pairs, 16);
+  const __m128i a = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001));
+  const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF));
   const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(kTwoPowMinus31));
-  return _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
+  return _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(difference)));
 }
 
 // The low words of p, p + S, p + 2S, p + 3S.
@@ -261,10 +263,10 @@ __attribute__((target("avx2"))) inline __m256i Fractions8(std::int64_t p, std::i
 }
 
 __attribute__((target("avx2"))) inline __m256 Interpolate8(__m256i pairs, __m256i fractions) {
-  const __m256i a = _mm256_srai_epi32(_mm256_slli_epi32(pairs, 16), 16);
-  const __m256i b = _mm256_srai_epi32(pairs, 16);
+  const __m256i a = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00000001));
+  const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x0001FFFF));
   const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(kTwoPowMinus31));
-  return _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(t, _mm256_cvtepi32_ps(_mm256_sub_epi32(b, a))));
+  return _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(t, _mm256_cvtepi32_ps(difference)));
 }
 
 __attribute__((target("avx2"))) inline void Accumulate8(float* d, __m256 v, __m256 gainsLow, __m256 gainsHigh) {
