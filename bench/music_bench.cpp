@@ -5,6 +5,13 @@
 // The theme is read from BUILD/generated/theme.xm (beside bin/); without it a synthetic
 // 4-channel song stands in. "realtime" is seconds of music per second of rendering;
 // "per_voice_frame" is the mixing time per sounding voice and output frame.
+//
+// Every case runs three ways, one after the other: <old> is the mixer before the
+// per-target inner loops (old_mixer.cpp), <new> today's mixer on the best instruction
+// set the processor has, <new_baseline> today's on SSE2 alone. On a noisy machine run
+//   taskset -c N BUILD/bin/music_bench --benchmark_repetitions=10
+//     --benchmark_enable_random_interleaving=true --benchmark_report_aggregates_only=true
+// and compare the medians.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -19,6 +26,7 @@
 #include "music/loader.h"
 #include "music/mixer.h"
 #include "music/modfile.h"
+#include "old_mixer.h"
 #include "platform/resources.h"
 
 namespace {
@@ -91,7 +99,27 @@ MusicSong* SyntheticSong(int channels) {
   return song;
 }
 
+// The implementations side by side.
+struct Old {
+  static constexpr const char* kName = "old";
+  static void Select() {}
+  static void Fill() { old_mixer::FillBlock(); }
+  static void Mix(MusicVoice* v, float* d, std::int32_t n) { old_mixer::MixVoices(v, d, n); }
+};
+struct New {
+  static constexpr const char* kName = "new";
+  static void Select() { SelectMixTarget(MixTargetSupported(MixTarget::kAvx2) ? MixTarget::kAvx2 : MixTarget::kBaseline); }
+  static void Fill() { FillBlock(); }
+  static void Mix(MusicVoice* v, float* d, std::int32_t n) { MixVoices(v, d, n); }
+};
+struct NewBaseline : New {
+  static constexpr const char* kName = "new_baseline";
+  static void Select() { SelectMixTarget(MixTarget::kBaseline); }
+};
+
+template <class Impl>
 void RenderBlocks(benchmark::State& state, MusicSong* song) {
+  Impl::Select();
   if (song == nullptr) {
     state.SkipWithError("no song");
     return;
@@ -104,7 +132,7 @@ void RenderBlocks(benchmark::State& state, MusicSong* song) {
   AllocateRing();
   AllocateAccumulation();
   for (auto _ : state) {
-    FillBlock();
+    Impl::Fill();
     benchmark::DoNotOptimize(Mixer.ring);
   }
   state.counters["realtime"] = benchmark::Counter(
@@ -117,6 +145,7 @@ void RenderBlocks(benchmark::State& state, MusicSong* song) {
   SongFree(song);
 }
 
+template <class Impl>
 void BM_FillBlockTheme(benchmark::State& state) {
   MusicSong* song = LoadTheme();
   if (song == nullptr) {
@@ -124,16 +153,17 @@ void BM_FillBlockTheme(benchmark::State& state) {
                  ThemePath().c_str());
     song = SyntheticSong(4);
   }
-  RenderBlocks(state, song);
+  RenderBlocks<Impl>(state, song);
 }
-BENCHMARK(BM_FillBlockTheme);
 
-void BM_FillBlock32Channels(benchmark::State& state) { RenderBlocks(state, SyntheticSong(32)); }
-BENCHMARK(BM_FillBlock32Channels);
+template <class Impl>
+void BM_FillBlock32Channels(benchmark::State& state) { RenderBlocks<Impl>(state, SyntheticSong(32)); }
 
 // Mixing alone: state.range(0) voices on one looping sample, at unrelated pitches; the
 // second argument 1 changes every voice's gains before each block so that it ramps.
+template <class Impl>
 void BM_MixVoices(benchmark::State& state) {
+  Impl::Select();
   const int count = static_cast<int>(state.range(0));
   const bool ramping = state.range(1) != 0;
   MusicSong* song = SyntheticSong(4);
@@ -161,7 +191,7 @@ void BM_MixVoices(benchmark::State& state) {
       flip ^= 1;
       for (int i = 0; i < count; ++i) voices[i].leftVolume = flip ? 120 : 100;
     }
-    MixVoices(voices, d, kBlockFrames);
+    Impl::Mix(voices, d, kBlockFrames);
     benchmark::DoNotOptimize(d);
   }
   state.counters["per_voice_frame"] = benchmark::Counter(
@@ -169,8 +199,36 @@ void BM_MixVoices(benchmark::State& state) {
       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
   SongFree(song);
 }
-BENCHMARK(BM_MixVoices)->Args({1, 0})->Args({8, 0})->Args({32, 0})->Args({64, 0})->Args({32, 1});
+// Each case for the three implementations in a row.
+template <class Impl>
+void Register() {
+  const std::string tag = std::string("<") + Impl::kName + ">";
+  benchmark::RegisterBenchmark(("BM_FillBlockTheme" + tag).c_str(), BM_FillBlockTheme<Impl>);
+  benchmark::RegisterBenchmark(("BM_FillBlock32Channels" + tag).c_str(), BM_FillBlock32Channels<Impl>);
+}
+
+template <class Impl>
+void RegisterMix(int voices, int ramping) {
+  const std::string tag = std::string("<") + Impl::kName + ">";
+  benchmark::RegisterBenchmark(("BM_MixVoices" + tag).c_str(), BM_MixVoices<Impl>)->Args({voices, ramping});
+}
 
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+  Register<Old>();
+  Register<New>();
+  Register<NewBaseline>();
+  for (int ramping : {0, 1}) {
+    for (int voices : {1, 8, 32, 64}) {
+      RegisterMix<Old>(voices, ramping);
+      RegisterMix<New>(voices, ramping);
+      RegisterMix<NewBaseline>(voices, ramping);
+    }
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,6 +1,7 @@
 // mixer.cpp -- block rendering, voice mixing with ramps and loops, float-to-16-bit
 #include "music/mixer.h"
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -9,7 +10,7 @@
 #include "music/engine.h"
 
 #if defined(__SSE2__)
-#include <emmintrin.h>
+#include <immintrin.h>
 #endif
 
 namespace prismat {
@@ -76,55 +77,101 @@ inline float Interpolate(const Reads& r, std::int64_t p) {
 }
 
 #if defined(__SSE2__)
-// s[p] in the low half, s[p + 1] in the high half.
-inline std::int32_t Pair(const Reads& r, std::int64_t p) {
+inline std::int32_t Load32(const std::int16_t* at) {
   std::int32_t both;
-  std::memcpy(&both, r.data + (p >> 32), sizeof both);
+  std::memcpy(&both, at, sizeof both);
   return both;
 }
 
-inline std::int32_t Fraction31(std::int64_t p) {
-  return static_cast<std::int32_t>(static_cast<std::uint32_t>(p) >> 1);
+// s[p] in the low half, s[p + 1] in the high half, for four positions. The vector is
+// built from registers, not through memory: four narrow stores read back as one wide
+// load would stall.
+inline __m128i Pairs4(const std::int16_t* data, std::int64_t p0, std::int64_t p1, std::int64_t p2,
+                      std::int64_t p3) {
+  const __m128i x0 = _mm_cvtsi32_si128(Load32(data + (p0 >> 32)));
+  const __m128i x1 = _mm_cvtsi32_si128(Load32(data + (p1 >> 32)));
+  const __m128i x2 = _mm_cvtsi32_si128(Load32(data + (p2 >> 32)));
+  const __m128i x3 = _mm_cvtsi32_si128(Load32(data + (p3 >> 32)));
+  return _mm_unpacklo_epi64(_mm_unpacklo_epi32(x0, x1), _mm_unpacklo_epi32(x2, x3));
 }
 
-// Interpolate for four positions at once. The vectors are built from registers, not
-// through memory: four narrow stores read back as one wide load would stall.
-inline __m128 Interpolate4(const Reads& r, std::int64_t p0, std::int64_t p1, std::int64_t p2,
-                           std::int64_t p3) {
-  const __m128i packed = _mm_set_epi32(Pair(r, p3), Pair(r, p2), Pair(r, p1), Pair(r, p0));
-  const __m128i a = _mm_srai_epi32(_mm_slli_epi32(packed, 16), 16);
-  const __m128i b = _mm_srai_epi32(packed, 16);
-  const __m128i f = _mm_set_epi32(Fraction31(p3), Fraction31(p2), Fraction31(p1), Fraction31(p0));
-  const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(f), _mm_set1_ps(kTwoPowMinus31));
-  return _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(_mm_sub_epi32(b, a))));
+// a + t x (b - a) per lane, from the sample pairs and the positions' low words: the
+// same single-precision operations, in the same order, as Interpolate.
+// (The multiply-adds of 16-bit pairs give a = 1 x a + 0 x b and b - a = -1 x a + 1 x b
+// exactly, in one instruction each.)
+inline __m128 Interpolate4(__m128i pairs, __m128i fractions) {
+  const __m128i a = _mm_madd_epi16(pairs, _mm_set1_epi32(0x00000001));
+  const __m128i difference = _mm_madd_epi16(pairs, _mm_set1_epi32(0x0001FFFF));
+  const __m128 t = _mm_mul_ps(_mm_cvtepi32_ps(_mm_srli_epi32(fractions, 1)), _mm_set1_ps(kTwoPowMinus31));
+  return _mm_add_ps(_mm_cvtepi32_ps(a), _mm_mul_ps(t, _mm_cvtepi32_ps(difference)));
 }
 
-// Four frames at a time with the same single-precision operations, in the same order,
-// as the scalar loop: the results are identical to the bit.
-std::int32_t MixConstantWide(const Reads& r, float* d, std::int32_t pairs, std::int64_t& p,
-                             std::int64_t step, float gl, float gr) {
+// The low words of p, p + S, p + 2S, p + 3S.
+inline __m128i Fractions4(std::int64_t p, std::int64_t step) {
+  const auto lo = [&](int j) { return static_cast<std::int32_t>(static_cast<std::uint64_t>(p + j * step)); };
+  return _mm_setr_epi32(lo(0), lo(1), lo(2), lo(3));
+}
+
+inline void Accumulate4(float* d, __m128 v, __m128 gainsLow, __m128 gainsHigh) {
+  _mm_storeu_ps(d, _mm_add_ps(_mm_loadu_ps(d), _mm_mul_ps(_mm_unpacklo_ps(v, v), gainsLow)));
+  _mm_storeu_ps(d + 4, _mm_add_ps(_mm_loadu_ps(d + 4), _mm_mul_ps(_mm_unpackhi_ps(v, v), gainsHigh)));
+}
+
+// Four frames at a time from frame i while at least four of the frames below `end`
+// remain; returns the next frame. Every position is p plus a multiple of the step, so
+// the fixed-point arithmetic is exactly the scalar loop's.
+// (The position is copied into a local: the vector stores may alias anything, and a
+// position kept in memory would be reloaded every round.)
+inline std::int32_t MixConstant4(const std::int16_t* data, float* d, std::int32_t i, std::int32_t end,
+                                 std::int64_t& position, std::int64_t step, float gl, float gr) {
+  if (i + 4 > end) return i;
   const __m128 gains = _mm_setr_ps(gl, gr, gl, gr);
-  std::int32_t i = 0;
-  for (; i + 4 <= pairs * 2; i += 4) {
-    const std::int64_t p0 = p, p1 = p + step, p2 = p1 + step, p3 = p2 + step;
-    p = p3 + step;
-    const __m128 v = Interpolate4(r, p0, p1, p2, p3);
-    const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(v, v), gains);
-    const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(v, v), gains);
-    _mm_storeu_ps(d + 2 * i, _mm_add_ps(_mm_loadu_ps(d + 2 * i), lo));
-    _mm_storeu_ps(d + 2 * i + 4, _mm_add_ps(_mm_loadu_ps(d + 2 * i + 4), hi));
+  const std::int64_t s2 = 2 * step, s3 = 3 * step, s4 = 4 * step;
+  std::int64_t p = position;
+  __m128i fractions = Fractions4(p, step);
+  const __m128i fractionStep = _mm_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s4)));
+  for (; i + 4 <= end; i += 4) {
+    const __m128 v = Interpolate4(Pairs4(data, p, p + step, p + s2, p + s3), fractions);
+    p += s4;
+    fractions = _mm_add_epi32(fractions, fractionStep);
+    Accumulate4(d + 2 * i, v, gains, gains);
   }
+  position = p;
+  return i;
+}
+
+// The ramp's gains grow one addition per frame, in order, both sides in one vector.
+inline std::int32_t MixRamp4(const std::int16_t* data, float* d, std::int32_t i, std::int32_t k,
+                             std::int64_t& position, std::int64_t step, __m128& rampGains, __m128 steps) {
+  if (i + 4 > k) return i;
+  const std::int64_t s2 = 2 * step, s3 = 3 * step, s4 = 4 * step;
+  std::int64_t p = position;
+  __m128 gains = rampGains;
+  __m128i fractions = Fractions4(p, step);
+  const __m128i fractionStep = _mm_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s4)));
+  for (; i + 4 <= k; i += 4) {
+    const __m128 v = Interpolate4(Pairs4(data, p, p + step, p + s2, p + s3), fractions);
+    p += s4;
+    fractions = _mm_add_epi32(fractions, fractionStep);
+    const __m128 g0 = gains;
+    const __m128 g1 = _mm_add_ps(g0, steps);
+    const __m128 g2 = _mm_add_ps(g1, steps);
+    const __m128 g3 = _mm_add_ps(g2, steps);
+    gains = _mm_add_ps(g3, steps);
+    Accumulate4(d + 2 * i, v, _mm_movelh_ps(g0, g1), _mm_movelh_ps(g2, g3));
+  }
+  position = p;
+  rampGains = gains;
   return i;
 }
 #endif
 
+// Frames i to k - 1 of a pass without a ramp: pairs, then the odd frame the ramp way with
+// the ramp gains and no steps.
 template <bool kClamped>
-void MixConstant(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int64_t step,
-                 float gl, float gr, float lastL, float lastR) {
-  std::int32_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (!kClamped) i = MixConstantWide(r, d, k / 2, p, step, gl, gr);
-#endif
+void MixConstantTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::int64_t& position,
+                     std::int64_t step, float gl, float gr, float lastL, float lastR) {
+  std::int64_t p = position;
   for (; i + 1 < k; i += 2) {
     const float v0 = Interpolate<kClamped>(r, p);
     p += step;
@@ -136,46 +183,19 @@ void MixConstant(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std:
     d[2 * i + 3] += v1 * gr;
   }
   if (i < k) {
-    // The odd frame goes the ramp way, with the ramp gains and no steps.
     const float v = Interpolate<kClamped>(r, p);
     p += step;
     d[2 * i] += v * lastL;
     d[2 * i + 1] += v * lastR;
   }
+  position = p;
 }
-
-#if defined(__SSE2__)
-// The ramp's gains still grow one addition per frame, in order; only the sample
-// arithmetic goes four frames at a time.
-std::int32_t MixRampWide(const Reads& r, float* d, std::int32_t k, std::int64_t& p,
-                         std::int64_t step, float& rl, float& rr, float sl, float sr) {
-  std::int32_t i = 0;
-  for (; i + 4 <= k; i += 4) {
-    const std::int64_t p0 = p, p1 = p + step, p2 = p1 + step, p3 = p2 + step;
-    p = p3 + step;
-    const __m128 v = Interpolate4(r, p0, p1, p2, p3);
-    const float l0 = rl, r0 = rr;
-    const float l1 = l0 + sl, r1 = r0 + sr;
-    const float l2 = l1 + sl, r2 = r1 + sr;
-    const float l3 = l2 + sl, r3 = r2 + sr;
-    rl = l3 + sl;
-    rr = r3 + sr;
-    const __m128 lo = _mm_mul_ps(_mm_unpacklo_ps(v, v), _mm_setr_ps(l0, r0, l1, r1));
-    const __m128 hi = _mm_mul_ps(_mm_unpackhi_ps(v, v), _mm_setr_ps(l2, r2, l3, r3));
-    _mm_storeu_ps(d + 2 * i, _mm_add_ps(_mm_loadu_ps(d + 2 * i), lo));
-    _mm_storeu_ps(d + 2 * i + 4, _mm_add_ps(_mm_loadu_ps(d + 2 * i + 4), hi));
-  }
-  return i;
-}
-#endif
 
 template <bool kClamped>
-void MixRamp(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int64_t step,
-             float& rl, float& rr, float sl, float sr) {
-  std::int32_t i = 0;
-#if defined(__SSE2__)
-  if constexpr (!kClamped) i = MixRampWide(r, d, k, p, step, rl, rr, sl, sr);
-#endif
+void MixRampTail(const Reads& r, float* d, std::int32_t i, std::int32_t k, std::int64_t& position,
+                 std::int64_t step, float& rampL, float& rampR, float sl, float sr) {
+  std::int64_t p = position;
+  float rl = rampL, rr = rampR;
   for (; i < k; ++i) {
     const float v = Interpolate<kClamped>(r, p);
     p += step;
@@ -184,7 +204,151 @@ void MixRamp(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int
     rl += sl;
     rr += sr;
   }
+  position = p;
+  rampL = rl;
+  rampR = rr;
 }
+
+// The kernels for passes proven inside the data, one set per instruction set.
+using ConstantKernel = void (*)(const Reads& r, float* d, std::int32_t k, std::int64_t& p,
+                                std::int64_t step, float gl, float gr, float lastL, float lastR);
+using RampKernel = void (*)(const Reads& r, float* d, std::int32_t k, std::int64_t& p,
+                            std::int64_t step, float& rl, float& rr, float sl, float sr);
+struct MixKernels {
+  ConstantKernel constant;
+  RampKernel ramp;
+};
+
+void MixConstantBaseline(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int64_t step,
+                         float gl, float gr, float lastL, float lastR) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  i = MixConstant4(r.data, d, i, k & ~1, p, step, gl, gr);
+#endif
+  MixConstantTail<false>(r, d, i, k, p, step, gl, gr, lastL, lastR);
+}
+
+void MixRampBaseline(const Reads& r, float* d, std::int32_t k, std::int64_t& p, std::int64_t step,
+                     float& rl, float& rr, float sl, float sr) {
+  std::int32_t i = 0;
+#if defined(__SSE2__)
+  __m128 gains = _mm_setr_ps(rl, rr, 0.0f, 0.0f);
+  i = MixRamp4(r.data, d, i, k, p, step, gains, _mm_setr_ps(sl, sr, 0.0f, 0.0f));
+  rl = _mm_cvtss_f32(gains);
+  rr = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, 1));
+#endif
+  MixRampTail<false>(r, d, i, k, p, step, rl, rr, sl, sr);
+}
+
+constexpr MixKernels kBaselineKernels{MixConstantBaseline, MixRampBaseline};
+
+#if defined(__SSE2__)
+#define PRISMAT_MIX_AVX2 1
+// Eight frames at a time. Lane j holds frame kLaneFrame[j] of the eight, so that the
+// in-lane unpacks of the values with themselves give frames 0-3 and 4-7 in stereo order.
+// The sample pairs are read one by one, as on SSE2: that is as fast as a vector gather
+// here, and does not depend on how a processor implements gathers.
+constexpr int kLaneFrame[8] = {0, 1, 4, 5, 2, 3, 6, 7};
+
+__attribute__((target("avx2"))) inline __m256i Pairs8(const std::int16_t* data, std::int64_t p, std::int64_t step) {
+  const auto at = [&](int j) { return p + kLaneFrame[j] * step; };
+  return _mm256_set_m128i(Pairs4(data, at(4), at(5), at(6), at(7)), Pairs4(data, at(0), at(1), at(2), at(3)));
+}
+
+__attribute__((target("avx2"))) inline __m256i Fractions8(std::int64_t p, std::int64_t step) {
+  const auto lo = [&](int j) {
+    return static_cast<std::int32_t>(static_cast<std::uint64_t>(p + kLaneFrame[j] * step));
+  };
+  return _mm256_setr_epi32(lo(0), lo(1), lo(2), lo(3), lo(4), lo(5), lo(6), lo(7));
+}
+
+__attribute__((target("avx2"))) inline __m256 Interpolate8(__m256i pairs, __m256i fractions) {
+  const __m256i a = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x00000001));
+  const __m256i difference = _mm256_madd_epi16(pairs, _mm256_set1_epi32(0x0001FFFF));
+  const __m256 t = _mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_srli_epi32(fractions, 1)), _mm256_set1_ps(kTwoPowMinus31));
+  return _mm256_add_ps(_mm256_cvtepi32_ps(a), _mm256_mul_ps(t, _mm256_cvtepi32_ps(difference)));
+}
+
+__attribute__((target("avx2"))) inline void Accumulate8(float* d, __m256 v, __m256 gainsLow, __m256 gainsHigh) {
+  _mm256_storeu_ps(d, _mm256_add_ps(_mm256_loadu_ps(d), _mm256_mul_ps(_mm256_unpacklo_ps(v, v), gainsLow)));
+  _mm256_storeu_ps(d + 8, _mm256_add_ps(_mm256_loadu_ps(d + 8), _mm256_mul_ps(_mm256_unpackhi_ps(v, v), gainsHigh)));
+}
+
+__attribute__((target("avx2"))) void MixConstantAvx2(const Reads& r, float* d, std::int32_t k, std::int64_t& position,
+                                                     std::int64_t step, float gl, float gr, float lastL,
+                                                     float lastR) {
+  const std::int32_t pairs = k & ~1;
+  std::int32_t i = 0;
+  if (pairs >= 8) {
+    const __m256 gains = _mm256_setr_ps(gl, gr, gl, gr, gl, gr, gl, gr);
+    const std::int64_t s8 = 8 * step;
+    const __m256i fractionStep = _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s8)));
+    std::int64_t p = position;
+    __m256i fractions = Fractions8(p, step);
+    for (; i + 8 <= pairs; i += 8) {
+      Accumulate8(d + 2 * i, Interpolate8(Pairs8(r.data, p, step), fractions), gains, gains);
+      p += s8;
+      fractions = _mm256_add_epi32(fractions, fractionStep);
+    }
+    position = p;
+  }
+  i = MixConstant4(r.data, d, i, pairs, position, step, gl, gr);
+  MixConstantTail<false>(r, d, i, k, position, step, gl, gr, lastL, lastR);
+}
+
+__attribute__((target("avx2"))) void MixRampAvx2(const Reads& r, float* d, std::int32_t k, std::int64_t& position,
+                                                 std::int64_t step, float& rl, float& rr, float sl, float sr) {
+  std::int32_t i = 0;
+  __m128 gains = _mm_setr_ps(rl, rr, 0.0f, 0.0f);
+  const __m128 steps = _mm_setr_ps(sl, sr, 0.0f, 0.0f);
+  if (k >= 8) {
+    const std::int64_t s8 = 8 * step;
+    const __m256i fractionStep = _mm256_set1_epi32(static_cast<std::int32_t>(static_cast<std::uint64_t>(s8)));
+    std::int64_t p = position;
+    __m256i fractions = Fractions8(p, step);
+    for (; i + 8 <= k; i += 8) {
+      __m128 g[8];
+      g[0] = gains;
+      for (int j = 1; j < 8; ++j) g[j] = _mm_add_ps(g[j - 1], steps);
+      gains = _mm_add_ps(g[7], steps);
+      const __m256 low = _mm256_set_m128(_mm_movelh_ps(g[2], g[3]), _mm_movelh_ps(g[0], g[1]));
+      const __m256 high = _mm256_set_m128(_mm_movelh_ps(g[6], g[7]), _mm_movelh_ps(g[4], g[5]));
+      Accumulate8(d + 2 * i, Interpolate8(Pairs8(r.data, p, step), fractions), low, high);
+      p += s8;
+      fractions = _mm256_add_epi32(fractions, fractionStep);
+    }
+    position = p;
+  }
+  i = MixRamp4(r.data, d, i, k, position, step, gains, steps);
+  rl = _mm_cvtss_f32(gains);
+  rr = _mm_cvtss_f32(_mm_shuffle_ps(gains, gains, 1));
+  MixRampTail<false>(r, d, i, k, position, step, rl, rr, sl, sr);
+}
+
+constexpr MixKernels kAvx2Kernels{MixConstantAvx2, MixRampAvx2};
+#endif
+
+const MixKernels& KernelsFor(MixTarget target) {
+#if defined(PRISMAT_MIX_AVX2)
+  if (target == MixTarget::kAvx2) return kAvx2Kernels;
+#endif
+  (void)target;
+  return kBaselineKernels;
+}
+
+bool HasAvx2() {
+#if defined(PRISMAT_MIX_AVX2)
+  __builtin_cpu_init();  // the first call may come before the constructor that does it
+  return __builtin_cpu_supports("avx2");
+#else
+  return false;
+#endif
+}
+
+MixTarget BestTarget() { return HasAvx2() ? MixTarget::kAvx2 : MixTarget::kBaseline; }
+
+// Chosen once at start; only tests and benchmarks change it.
+std::atomic<MixTarget> Selected{BestTarget()};
 
 bool PassInside(const Reads& r, std::int64_t p, std::int64_t step, std::int32_t k) {
   if (k <= 0) return true;
@@ -223,7 +387,7 @@ void ReflectPingPong(MusicVoice& v, std::int64_t& p) {
   v.direction = backward ? 2 : 1;
 }
 
-void MixVoice(MusicVoice& v, float* d, std::int32_t frames) {
+void MixVoice(const MixKernels& kernels, MusicVoice& v, float* d, std::int32_t frames) {
   const MusicSample* s = v.sample;
   if (s->data == nullptr) {
     StopVoice(v);
@@ -298,11 +462,11 @@ void MixVoice(MusicVoice& v, float* d, std::int32_t frames) {
       // would leave every accumulator as it is.
       p += step * k;
     } else if (r == 0) {
-      if (inside) MixConstant<false>(reads, d, k, p, step, gl, gr, rl, rr);
-      else MixConstant<true>(reads, d, k, p, step, gl, gr, rl, rr);
+      if (inside) kernels.constant(reads, d, k, p, step, gl, gr, rl, rr);
+      else MixConstantTail<true>(reads, d, 0, k, p, step, gl, gr, rl, rr);
     } else {
-      if (inside) MixRamp<false>(reads, d, k, p, step, rl, rr, v.rampLeftStep, v.rampRightStep);
-      else MixRamp<true>(reads, d, k, p, step, rl, rr, v.rampLeftStep, v.rampRightStep);
+      if (inside) kernels.ramp(reads, d, k, p, step, rl, rr, v.rampLeftStep, v.rampRightStep);
+      else MixRampTail<true>(reads, d, 0, k, p, step, rl, rr, v.rampLeftStep, v.rampRightStep);
       v.rampLeft = static_cast<std::int32_t>(std::nearbyint(rl * 255.0f * 256.0f));
       v.rampRight = static_cast<std::int32_t>(std::nearbyint(rr * 255.0f * 256.0f));
     }
@@ -405,10 +569,29 @@ void ResetVoices(MusicSong* song) {
 
 void MixVoices(MusicVoice* voices, float* destination, std::int32_t frames) {
   if (voices == nullptr || destination == nullptr || frames <= 0) return;
+  const MixKernels& kernels = KernelsFor(Selected.load(std::memory_order_relaxed));
   for (int i = 0; i < kVoiceCount; ++i) {
-    if (voices[i].sample != nullptr) MixVoice(voices[i], destination, frames);
+    if (voices[i].sample != nullptr) MixVoice(kernels, voices[i], destination, frames);
   }
 }
+
+bool MixTargetSupported(MixTarget target) {
+  switch (target) {
+    case MixTarget::kBaseline:
+      return true;
+    case MixTarget::kAvx2:
+      return HasAvx2();
+  }
+  return false;
+}
+
+bool SelectMixTarget(MixTarget target) {
+  if (!MixTargetSupported(target)) return false;
+  Selected.store(target, std::memory_order_relaxed);
+  return true;
+}
+
+MixTarget SelectedMixTarget() { return Selected.load(std::memory_order_relaxed); }
 
 void ConvertBlock(std::int16_t* target, const float* source, std::int32_t frames) {
   std::int32_t i = 0;

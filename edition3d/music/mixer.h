@@ -65,6 +65,14 @@ void FillBlock();
 // Adds every sounding voice into frames x 2 floats at destination; nothing for frames <= 0.
 void MixVoices(MusicVoice* voices, float* destination, std::int32_t frames);
 
+// The instruction sets MixVoices has inner loops for; every one gives the same bits.
+// kBaseline is SSE2 on x86-64. The best one the processor has is chosen at start.
+enum class MixTarget : std::uint8_t { kBaseline, kAvx2 };
+bool MixTargetSupported(MixTarget target);
+// For tests and benchmarks: false (and nothing changes) when the processor lacks it.
+bool SelectMixTarget(MixTarget target);
+MixTarget SelectedMixTarget();
+
 // Rounds (ties to even) and clips the floats into 16-bit frames.
 void ConvertBlock(std::int16_t* target, const float* source, std::int32_t frames);
 

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <fstream>
 #include <iterator>
+#include <string>
 #include <vector>
 
 #include "music/core_test_util.h"
@@ -17,16 +18,23 @@ namespace {
 
 constexpr std::uint32_t kHalf = 1u << 31;
 
-// A sample record over values, with the 8 guard entries the loader adds.
+// A sample record over values, with the 8 guard entries the loader adds. Just outside
+// that data on both sides lie the values farthest from its first and last entries, so
+// that a read beyond it changes the sound even where the sanitizer does not look (vector
+// gathers), and even when it is weighted by a tiny fraction.
+constexpr int kPoisonFrames = 16;
+std::int16_t Farthest(std::int16_t from) { return from < 0 ? 32767 : -32768; }
 struct TestSample {
   std::vector<std::int16_t> data;
   MusicSample sample{};
   TestSample(std::vector<std::int16_t> values, std::uint8_t mode, std::uint32_t loopStart,
-             std::uint32_t loopLength)
-      : data(std::move(values)) {
-    sample.length = static_cast<std::uint32_t>(data.size());
+             std::uint32_t loopLength) {
+    data.assign(kPoisonFrames, Farthest(values.empty() ? 0 : values.front()));
+    data.insert(data.end(), values.begin(), values.end());
     data.resize(data.size() + kSampleGuardFrames, 0);
-    sample.data = data.data();
+    data.resize(data.size() + kPoisonFrames, Farthest(0));
+    sample.length = static_cast<std::uint32_t>(values.size());
+    sample.data = data.data() + kPoisonFrames;
     sample.loopMode = mode;
     sample.loopStart = loopStart;
     sample.loopLength = loopLength;
@@ -57,7 +65,26 @@ struct Voices {
   MusicVoice v[kVoiceCount]{};
 };
 
-TEST(Mixer, OneShotSampleMixesExactlyItsFramesWhateverTheSplit) {
+// The mixing tests run once on each instruction set the mixer has inner loops for; the
+// ones this processor lacks are skipped.
+class MixerOn : public ::testing::TestWithParam<MixTarget> {
+ protected:
+  void SetUp() override {
+    chosen_ = SelectedMixTarget();
+    if (!SelectMixTarget(GetParam())) GTEST_SKIP() << "this processor lacks it";
+  }
+  void TearDown() override { SelectMixTarget(chosen_); }
+
+ private:
+  MixTarget chosen_ = MixTarget::kBaseline;
+};
+
+INSTANTIATE_TEST_SUITE_P(Targets, MixerOn, ::testing::Values(MixTarget::kBaseline, MixTarget::kAvx2),
+                         [](const ::testing::TestParamInfo<MixTarget>& target) {
+                           return target.param == MixTarget::kAvx2 ? "Avx2" : "Baseline";
+                         });
+
+TEST_P(MixerOn, OneShotSampleMixesExactlyItsFramesWhateverTheSplit) {
   TestSample s(Ramp(10, 1000, 1000), kLoopNone, 0, 10);
   const std::vector<std::vector<int>> splits = {{20}, {3, 4, 13}, {9, 1, 10}, std::vector<int>(20, 1)};
   for (const auto& split : splits) {
@@ -78,7 +105,7 @@ TEST(Mixer, OneShotSampleMixesExactlyItsFramesWhateverTheSplit) {
   }
 }
 
-TEST(Mixer, LoopEnds) {
+TEST_P(MixerOn, LoopEnds) {
   struct Case {
     const char* why;
     std::uint8_t mode;
@@ -109,7 +136,7 @@ TEST(Mixer, LoopEnds) {
   }
 }
 
-TEST(Mixer, VoicePastItsLoopEndPlaysOnToTheSampleEnd) {
+TEST_P(MixerOn, VoicePastItsLoopEndPlaysOnToTheSampleEnd) {
   // Loop 4-11 of 16 frames; a voice at 13 (as a rewind or a loop change can leave it)
   // reads 13, 14, 15 and then wraps by the loop length to 8.
   TestSample s(Ramp(16, 0, 100), kLoopForward, 4, 8);
@@ -122,7 +149,7 @@ TEST(Mixer, VoicePastItsLoopEndPlaysOnToTheSampleEnd) {
   EXPECT_EQ(voices.v[0].position, 9u);
 }
 
-TEST(Mixer, InterpolatesBetweenFrames) {
+TEST_P(MixerOn, InterpolatesBetweenFrames) {
   TestSample s({100, 200, 300, 400}, kLoopNone, 0, 4);
   Voices voices;
   voices.v[0] = FullVoice(&s.sample, 0, kHalf);
@@ -135,7 +162,7 @@ TEST(Mixer, InterpolatesBetweenFrames) {
   EXPECT_EQ(out[4], 200.0f);
 }
 
-TEST(Mixer, NewNoteFadesInOnTheSideThatChanged) {
+TEST_P(MixerOn, NewNoteFadesInOnTheSideThatChanged) {
   TestSample s(std::vector<std::int16_t>(400, 10000), kLoopForward, 0, 400);
   Voices voices;
   MusicVoice& v = voices.v[3];
@@ -166,7 +193,7 @@ TEST(Mixer, NewNoteFadesInOnTheSideThatChanged) {
   EXPECT_EQ(v.rampRight, 0);
 }
 
-TEST(Mixer, PushedAsideVoiceFadesOut) {
+TEST_P(MixerOn, PushedAsideVoiceFadesOut) {
   TestSample s(std::vector<std::int16_t>(400, 1000), kLoopForward, 0, 400);
   Voices voices;
   voices.v[0] = FullVoice(&s.sample);
@@ -195,7 +222,7 @@ TEST(Mixer, ConvertRoundsToEvenAndClips) {
   }
 }
 
-TEST(Mixer, LoudVoicesClip) {
+TEST_P(MixerOn, LoudVoicesClip) {
   TestSample s(std::vector<std::int16_t>(100, 32767), kLoopNone, 0, 100);
   for (int count : {1, 2}) {
     Voices voices;
@@ -211,7 +238,7 @@ TEST(Mixer, LoudVoicesClip) {
 
 // Voices in states that only corrupt or extreme songs reach: every read must stay in
 // the sample's data (the sanitizers check that) and the voice must end up inside its loop.
-TEST(Mixer, ExtremeVoicesStayInsideTheirData) {
+TEST_P(MixerOn, ExtremeVoicesStayInsideTheirData) {
   struct Case {
     const char* why;
     std::uint8_t mode;
@@ -264,7 +291,9 @@ void ReferenceMix(MusicVoice& v, float* d, int frames) {
     return s.data[i < 0 ? 0 : (i > last ? last : i)];
   };
   std::int64_t p = static_cast<std::int64_t>((std::uint64_t{v.position} << 32) | v.fraction);
-  const std::int64_t step = static_cast<std::int64_t>((std::uint64_t{v.speed} << 32) | v.speedFraction);
+  // Steps are held just below 256 frames per output frame.
+  const std::int64_t step = std::min(static_cast<std::int64_t>((std::uint64_t{v.speed} << 32) | v.speedFraction),
+                                     (std::int64_t{256} << 32) - 1);
   while (frames > 0) {
     const bool forward = v.direction != 2;
     std::int64_t e = std::int64_t{s.loopStart} + s.loopLength;
@@ -369,7 +398,24 @@ void ReferenceMix(MusicVoice& v, float* d, int frames) {
   v.fraction = static_cast<std::uint32_t>(p);
 }
 
-TEST(Mixer, MatchesThePlainRulesToTheBit) {
+// Mixes the same voices through MixVoices and through ReferenceMix, one call per entry
+// of split, and expects the same floats and the same voice records after every call.
+void ExpectPlainRules(Voices& fast, Voices& plain, const std::vector<int>& split, const std::string& why) {
+  for (std::size_t call = 0; call < split.size(); ++call) {
+    const int frames = split[call];
+    std::vector<float> a(2 * kBlockFrames, 0.0f), b(2 * kBlockFrames, 0.0f);
+    MixVoices(fast.v, a.data(), frames);
+    for (auto& v : plain.v)
+      if (v.sample != nullptr) ReferenceMix(v, b.data(), frames);
+    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << why << ", call " << call;
+    for (int i = 0; i < kVoiceCount; ++i) {
+      ASSERT_EQ(std::memcmp(&fast.v[i], &plain.v[i], sizeof(MusicVoice)), 0)
+          << why << ": voice " << i << " after call " << call;
+    }
+  }
+}
+
+TEST_P(MixerOn, MatchesThePlainRulesToTheBit) {
   std::uint32_t seed = 12345;
   auto next = [&](std::uint32_t n) {
     seed = seed * 134775813u + 1;
@@ -386,9 +432,9 @@ TEST(Mixer, MatchesThePlainRulesToTheBit) {
         mode == kLoopNone ? length : 1 + next(static_cast<std::uint32_t>(length) - start);
     samples.emplace_back(values, mode, start, loopLength);
   }
-  for (auto& s : samples) s.sample.data = s.data.data();  // after the vector settled
+  for (auto& s : samples) s.sample.data = s.data.data() + kPoisonFrames;  // after the vector settled
   Voices fast, plain;
-  for (int round = 0; round < 200; ++round) {
+  for (int round = 0; round < 300; ++round) {
     for (int i = 0; i < kVoiceCount; ++i) {
       MusicVoice& v = fast.v[i];
       if (v.sample == nullptr && next(4) == 0) {
@@ -396,28 +442,87 @@ TEST(Mixer, MatchesThePlainRulesToTheBit) {
         v = MusicVoice{};
         v.index = i;
         v.sample = &s.sample;
-        v.position = next(s.sample.loopStart + s.sample.loopLength);
+        // Mostly inside the loop; sometimes anywhere in the sample, beyond the loop or
+        // on its last frames.
+        const std::uint32_t where = next(4);
+        v.position = where == 0   ? next(s.sample.length)
+                     : where == 1 ? s.sample.length - 1 - next(std::min(4u, s.sample.length))
+                                  : next(s.sample.loopStart + s.sample.loopLength);
         v.fraction = next(0xFFFFFFFFu);
         v.direction = s.sample.loopMode == kLoopPingPong && next(2) ? 2 : 1;
       }
       if (v.sample != nullptr && next(3) == 0) {
         v.leftVolume = static_cast<std::int32_t>(next(3) == 0 ? 0 : next(256));
         v.rightVolume = static_cast<std::int32_t>(next(3) == 0 ? 0 : next(256));
-        const std::uint64_t stepBits = (std::uint64_t{1} << 24) + (std::uint64_t{next(0xFFFFFFFFu)} << 1 >> next(4));
+        // Mostly musical steps up to two frames; sometimes none, and sometimes far above
+        // the cap of 256 frames per output frame.
+        const std::uint32_t kind = next(10);
+        std::uint64_t stepBits = (std::uint64_t{1} << 24) + (std::uint64_t{next(0xFFFFFFFFu)} << 1 >> next(4));
+        if (kind == 0) stepBits = 0;
+        if (kind == 1) stepBits = (std::uint64_t{next(300)} << 32) | next(0xFFFFFFFFu);
         v.speed = static_cast<std::uint32_t>(stepBits >> 32);
         v.speedFraction = static_cast<std::uint32_t>(stepBits);
       }
       plain.v[i] = v;
     }
-    const int frames = 1 + static_cast<int>(next(kBlockFrames));
-    std::vector<float> a(2 * kBlockFrames, 0.0f), b(2 * kBlockFrames, 0.0f);
-    MixVoices(fast.v, a.data(), frames);
-    for (auto& v : plain.v)
-      if (v.sample != nullptr) ReferenceMix(v, b.data(), frames);
-    ASSERT_EQ(std::memcmp(a.data(), b.data(), a.size() * sizeof(float)), 0) << "round " << round;
-    for (int i = 0; i < kVoiceCount; ++i) {
-      ASSERT_EQ(std::memcmp(&fast.v[i], &plain.v[i], sizeof(MusicVoice)), 0)
-          << "voice " << i << " in round " << round;
+    ExpectPlainRules(fast, plain, {1 + static_cast<int>(next(kBlockFrames))}, "round " + std::to_string(round));
+    if (HasFatalFailure()) return;
+  }
+}
+
+// Single voices at the places where the inner loops change: both ends of the data, the
+// step cap, ramps cut by an end point, and passes of every length around the widths of
+// the loops, each mixed in one call and split into many.
+TEST_P(MixerOn, MatchesThePlainRulesAtTheEdges) {
+  struct Case {
+    const char* why;
+    std::uint8_t mode;
+    std::uint32_t length, loopStart, loopLength, position, fraction, speed, speedFraction;
+    std::int32_t direction;
+  };
+  const Case cases[] = {
+      {"one-shot read to its last frame", kLoopNone, 40, 0, 40, 0, 0, 1, 0, 1},
+      {"one-shot fast past its end", kLoopNone, 40, 0, 40, 30, 7, 3, 0x9000000, 1},
+      {"forward loop at half speed", kLoopForward, 100, 10, 90, 0, 0, 0, 0x80000000u, 1},
+      {"forward loop ending on the last frame", kLoopForward, 64, 0, 64, 60, 0, 1, 0x1000, 1},
+      {"forward voice past its loop to the data's end", kLoopForward, 64, 0, 20, 50, 0, 1, 0x40000000, 1},
+      {"ping-pong from frame 0 backward", kLoopPingPong, 64, 0, 64, 40, 5, 1, 0x5EB851EC, 2},
+      {"short ping-pong overshooting below frame 0", kLoopPingPong, 8, 0, 8, 0, 1u << 30, 1, 0x5EB851EC, 2},
+      {"ping-pong below its loop, backward", kLoopPingPong, 64, 20, 10, 3, 0, 0, 0xC0000000u, 2},
+      {"ping-pong beyond its loop, backward", kLoopPingPong, 64, 4, 10, 60, 0, 1, 0, 2},
+      {"tiny ping-pong loop at the step cap", kLoopPingPong, 16, 3, 1, 3, 0, 255, 0xFFFFFFFF, 1},
+      {"forward loop above the step cap", kLoopForward, 3000, 0, 3000, 0, 0, 4000, 0, 1},
+      {"still voice", kLoopForward, 64, 8, 8, 10, 0, 0, 0, 1},
+  };
+  const std::vector<std::vector<int>> splits = {
+      std::vector<int>(4, kBlockFrames), {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 127, 128, 129},
+      std::vector<int>(40, 3), {7, 9, 17, 33, 64, 255}};
+  for (const Case& c : cases) {
+    std::vector<std::int16_t> values;
+    for (std::uint32_t i = 0; i < c.length; ++i)
+      values.push_back(static_cast<std::int16_t>((i * 7919u) % 60000u) - 30000);
+    TestSample s(values, c.mode, c.loopStart, c.loopLength);
+    for (int ramp = 0; ramp < 2; ++ramp) {
+      for (std::size_t split = 0; split < splits.size(); ++split) {
+        Voices fast, plain;
+        MusicVoice& v = fast.v[11];
+        v = FullVoice(&s.sample, c.position, c.fraction);
+        v.speed = c.speed;
+        v.speedFraction = c.speedFraction;
+        v.direction = c.direction;
+        v.leftVolume = 200;
+        v.rightVolume = 70;
+        if (ramp == 0) {
+          v.lastLeftTarget = v.leftVolume;
+          v.lastRightTarget = v.rightVolume;
+          v.rampLeft = v.leftVolume * 256;
+          v.rampRight = v.rightVolume * 256;
+        }
+        plain.v[11] = v;
+        ExpectPlainRules(fast, plain, splits[split],
+                         std::string(c.why) + (ramp ? ", ramping" : "") + ", split " + std::to_string(split));
+        if (HasFatalFailure()) return;
+      }
     }
   }
 }
