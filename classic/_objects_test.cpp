@@ -426,6 +426,20 @@ TEST_F(ObjectsTest, TwoHitsInTheTickThatEndsTheGameLeaveNoLivesNot255) {
   EXPECT_EQ(MessageTimer, 100);
 }
 
+TEST_F(ObjectsTest, RhombsMoveInSlotOrder) {
+  // Slot 0 takes a life, which turns the trail under slot 1 back into sea by the shore
+  // (code 12): slot 1, moving after it, turns up off that shore instead of lighting it.
+  Field[40][30] = TrailHead;
+  Field[30][44] = Trail;
+  PutCutter(40, 30);
+  PutRomb(0, 41, 31);
+  TRomb& second = PutRomb(1, 30, 44, 1, -1);
+  Rombes->Move();
+  EXPECT_EQ(cutter->Lives, 2);
+  EXPECT_EQ(Field[30][44], 12);
+  EXPECT_EQ(second.DY, 1);
+}
+
 TEST_F(ObjectsTest, TheSetDealsFourRhombsInSlotOrderAndMovesOnlyThoseInPlay) {
   delete Rombes;
   WinWidth = 800;

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
+#include <utility>
 
 #include "classic/_objects.h"
 #include "classic/_other.h"
@@ -79,6 +81,21 @@ class SceneTest : public testing_kelvo::FreshGame {
     }
     return n;
   }
+  // The leftmost and rightmost white columns of the last frame inside x0..x1, y0..y1
+  // (from the top); -1 for both when there is none.
+  std::pair<int, int> WhiteSpan(int x0, int y0, int x1, int y1) const {
+    auto all = window_->ReadAll();
+    int left = -1, right = -1;
+    for (int y = y0; y < y1; ++y) {
+      for (int x = x0; x < x1; ++x) {
+        const std::uint8_t* p = &all[(static_cast<std::size_t>(y) * Width + x) * 3];
+        if (p[0] != 255 || p[1] != 255 || p[2] != 255) continue;
+        if (left < 0 || x < left) left = x;
+        right = std::max(right, x);
+      }
+    }
+    return {left, right};
+  }
   void PutRomb(int slot, int column, int row) {
     TRomb& r = *Rombes->Rombs[slot];
     r.X = static_cast<float>(column) * CellW;
@@ -149,16 +166,24 @@ TEST_F(SceneTest, HudLinesHelpLineAndMessageStandInTheirPlaces) {
   MessageTimer = 0;
   RenderScene();
   // Baselines at 40 and 70 pixels below the top, the help line 30 above the bottom.
+  // Each line starts at its x: lives 40, level 396 - 60, share 396 - 20, score 40, time
+  // 792 - 180, help 50. `from`..`to` is the stretch searched for its first white column.
   struct Line {
     const char* what;
     int x0, y0, x1, y1;
+    int from, to;
   };
   const Line lines[] = {
-      {"lives", 40, 20, 170, 46},   {"level", 336, 20, 480, 46}, {"percent", 376, 50, 420, 76},
-      {"score", 40, 50, 170, 76},   {"time", 612, 20, 760, 46},
-      {"help", 50, Height - 50, 600, Height - 24},
+      {"lives", 40, 20, 170, 46, 0, 200},      {"level", 336, 20, 480, 46, 200, 500},
+      {"percent", 376, 50, 420, 76, 300, 500}, {"score", 40, 50, 170, 76, 0, 200},
+      {"time", 612, 20, 760, 46, 500, Width},  {"help", 50, Height - 50, 600, Height - 24, 0, 200},
   };
-  for (const Line& l : lines) EXPECT_GT(WhiteIn(l.x0, l.y0, l.x1, l.y1), 40) << l.what;
+  for (const Line& l : lines) {
+    EXPECT_GT(WhiteIn(l.x0, l.y0, l.x1, l.y1), 40) << l.what;
+    const int first = WhiteSpan(l.from, l.y0, l.to, l.y1).first;
+    EXPECT_GE(first, l.x0) << l.what;
+    EXPECT_LE(first, l.x0 + 5) << l.what;
+  }
   EXPECT_EQ(WhiteIn(0, 80, Width, Height - 60), 0) << "no text over the field";
   EXPECT_EQ(WhiteIn(200, 20, 330, 46), 0) << "between lives and level";
 
@@ -166,6 +191,9 @@ TEST_F(SceneTest, HudLinesHelpLineAndMessageStandInTheirPlaces) {
   MessageTimer = 2;
   RenderScene();
   EXPECT_GT(WhiteIn(236, 80, 420, 106), 40) << "the message under the HUD";
+  const int first = WhiteSpan(100, 80, 500, 106).first;
+  EXPECT_GE(first, 236) << "the message starts at 396 - 160";
+  EXPECT_LE(first, 241);
   EXPECT_EQ(MessageTimer, 1);
   RenderScene();
   EXPECT_EQ(MessageTimer, 0);
@@ -176,15 +204,7 @@ TEST_F(SceneTest, HudLinesHelpLineAndMessageStandInTheirPlaces) {
 
 TEST_F(SceneTest, LongerNumbersWidenTheirLine) {
   auto rightmostWhite = [&](int x0, int y0, int x1, int y1) {
-    auto all = window_->ReadAll();
-    int right = -1;
-    for (int y = y0; y < y1; ++y) {
-      for (int x = x0; x < x1; ++x) {
-        const std::uint8_t* p = &all[(static_cast<std::size_t>(y) * Width + x) * 3];
-        if (p[0] == 255 && p[1] == 255 && p[2] == 255) right = std::max(right, x);
-      }
-    }
-    return right;
+    return WhiteSpan(x0, y0, x1, y1).second;
   };
   RenderScene();
   const int short3 = rightmostWhite(40, 20, 330, 46);

@@ -41,6 +41,7 @@ TEST_F(OtherTest, SetTilesGivesEachSeaCellTheCodeOfTheLandAroundIt) {
       {U | R, 19},  {U, 18},           {U | D, 18},  {R | D, 13},         {R, 16},
       {D, 12},      {UL, 27},          {UR, 29},     {DR, 23},            {DL, 21},
       {UL | DR, 27}, {UR | DL, 29},    {DR | DL, 23}, {0, Sea},
+      {UL | UR, 27}, {UR | DR, 29},    {UL | UR | DR | DL, 27},  // corners in their order
       {L | UR, 14},  // a side beats a corner: pass 1 decides before pass 2 runs
       {D | UL, 12},
   };
