@@ -121,6 +121,33 @@ TEST_F(GamerTest, ATrailAcrossTheFieldCapturesTheSideWithoutTheBall) {
   EXPECT_EQ(Game->Percent(), captured * 100 / 2520);
 }
 
+TEST_F(GamerTest, ABallOverLandOrTrailStillKeepsItsRegionOpen) {
+  // The cell nearest to a ball's centre may be land (a ball put back on its start point
+  // beside captured ground) or the trail; the sea the ball is in must not be captured.
+  const struct {
+    const char* what;
+    float x, y;
+    TCellPos land;  // {0, 0}: none
+  } cases[] = {
+      {"nearest cell open", 14.3f, 8.3f, {0, 0}},
+      {"nearest cell land", 14, 8, {14, 8}},
+      {"nearest cell the trail", 34.6f, 20.4f, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    Pole->Reset();
+    if (c.land.x) Pole->Cells[c.land.x][c.land.y] = CellLand;
+    for (int y = 1; y <= 38; ++y) Pole->Cells[35][y] = CellTrail;
+    BallAt(c.x, c.y);
+    Player->X = 35;
+    Player->Y = 39;
+    Player->Cutting = true;
+    Player->Capture();
+    EXPECT_EQ(CountCells(CellSea), 34 * 38 - (c.land.x ? 1 : 0)) << c.what;
+    EXPECT_EQ(Pole->Cells[static_cast<int>(c.x) - 1][static_cast<int>(c.y)], CellSea) << c.what;
+    for (int x = 35; x < 70; ++x) EXPECT_EQ(Pole->Cells[x][20], CellLand) << c.what << ", column " << x;
+  }
+}
+
 TEST_F(GamerTest, LoseLifeErasesTheTrailOrStartsANewGame) {
   BallAt(10, 30);
   StepWith({VK_UP}, 100);  // a trail of one cell
