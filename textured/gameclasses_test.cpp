@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "test_game.h"
 
@@ -435,6 +436,63 @@ TEST_F(DrawTest, HudLinesAndMessagesInTheirPlacesAndColours) {
   const int wonRight = messageRight();
   EXPECT_GT(CountColour(200, 0, 320, 30, testing::kWhite, 0), 30);
   EXPECT_GT(lostRight, wonRight) << "\" YOU LOST! \" is the longer text";
+}
+
+TEST_F(DrawTest, HudAndMessageReadAsTheirTexts) {
+  Game->Level = 3;
+  Game->Lives = 1;
+  Game->Score = 1234;
+  Game->Target = 2520;
+  Game->Captured = 1437;  // 57.02 %
+  Game->State = StateWon;
+  DrawUnpresented();
+  auto masks = [&] {
+    std::vector<GLubyte> px(static_cast<std::size_t>(clientWidth) * clientHeight * 4);
+    glReadPixels(0, 0, clientWidth, clientHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<int> mask(px.size() / 4);
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      const testing::Rgb c{px[4 * i], px[4 * i + 1], px[4 * i + 2]};
+      mask[i] = testing::Near(c, testing::kHud) ? 1 : c == testing::kWhite ? 2 : 0;
+    }
+    return mask;
+  };
+  const std::vector<int> drawn = masks();
+
+  // The same texts drawn by hand in the 800 x 600 text frame.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 800, 0, 600, -1, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const struct {
+    float x, y;
+    const char* text;
+    bool white;
+  } texts[] = {{5, 6, "Level :3", false},    {670, 6, "Life :1", false}, {266, 6, "Score :1234", false},
+               {5, 552, "% :57", false},     {400, 552, " YOU WIN! ", true}};
+  glListBase(FontBase - 32);
+  for (const auto& t : texts) {
+    if (t.white) {
+      glColor3f(1, 1, 1);
+    } else {
+      glColor3f(0, 1, 0.5f);
+    }
+    glRasterPos2f(t.x, t.y);
+    glCallLists(static_cast<GLsizei>(std::strlen(t.text)), GL_UNSIGNED_BYTE, t.text);
+  }
+  glFinish();
+  const std::vector<int> expected = masks();
+  int hud = 0, differ = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    hud += expected[i] != 0;
+    differ += drawn[i] != expected[i];
+  }
+  EXPECT_GT(hud, 300);
+  EXPECT_EQ(differ, 0) << "pixels where the HUD or the message differ from their texts";
 }
 
 }  // namespace

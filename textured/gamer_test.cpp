@@ -42,6 +42,7 @@ TEST_F(GamerTest, WalkingTakesTheFirstHeldArrowInTheOrderDownUpLeftRight) {
       {{VK_RIGHT, VK_LEFT}, 34, 0, DirLeft},
       {{VK_LEFT, VK_DOWN, VK_UP}, 35, 0, DirDown},
       {{VK_RIGHT, VK_UP}, 35, 1, DirUp},
+      {{VK_LEFT, VK_UP}, 35, 1, DirUp},
   };
   for (const auto& c : cases) {
     Player->Reset();
@@ -86,6 +87,38 @@ TEST_F(GamerTest, UpFromTheStartCutsAndTheCutterMovesOnByItself) {
   EXPECT_EQ(Player->Dir, DirLeft);
   EXPECT_EQ(Keys[VK_LEFT], 1) << "cutting leaves the keys alone";
   EXPECT_EQ(Game->Score, 4);
+}
+
+TEST_F(GamerTest, WhileCuttingTheFirstArrowThatIsNoStraightTurnBackTurns) {
+  const struct {
+    std::int32_t dir;
+    std::initializer_list<int> keys;
+    std::int32_t turned;
+    float x, y;  // from (35, 20)
+  } cases[] = {
+      {DirUp, {}, DirUp, 35, 21},
+      {DirUp, {VK_DOWN}, DirUp, 35, 21},
+      {DirDown, {VK_UP}, DirDown, 35, 19},
+      {DirLeft, {VK_RIGHT}, DirLeft, 34, 20},
+      {DirRight, {VK_LEFT}, DirRight, 36, 20},
+      {DirLeft, {VK_RIGHT, VK_UP, VK_DOWN}, DirDown, 35, 19},
+      {DirRight, {VK_LEFT, VK_UP}, DirUp, 35, 21},
+      {DirDown, {VK_UP, VK_RIGHT, VK_LEFT}, DirLeft, 34, 20},
+      {DirUp, {VK_DOWN, VK_RIGHT}, DirRight, 36, 20},
+  };
+  BallAt(10, 30);
+  for (const auto& c : cases) {
+    Pole->Reset();
+    Player->X = 35;
+    Player->Y = 20;
+    Pole->Cells[35][20] = CellTrail;
+    Player->Cutting = true;
+    Player->Dir = c.dir;
+    StepWith(c.keys, 25);
+    EXPECT_EQ(Player->Dir, c.turned) << "from " << c.dir;
+    ExpectAt(c.x, c.y);
+    EXPECT_EQ(Pole->Cells[static_cast<int>(c.x)][static_cast<int>(c.y)], CellTrail);
+  }
 }
 
 TEST_F(GamerTest, CuttingIntoTheOwnTrailIsLostBeforeAnyCapture) {
