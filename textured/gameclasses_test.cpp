@@ -181,6 +181,21 @@ TEST_F(BallTest, TimerScalesTheStepByTheTimeThatPassed) {
   EXPECT_NEAR(std::hypot(Ball().X - x1, Ball().Y - y1), 0.5, 1e-5);
 }
 
+TEST_F(BallTest, CalibrationRoundsTheCountsPerMillisecondHalfToEven) {
+  const struct {
+    std::int64_t frequency;
+    std::int32_t perMs;
+  } cases[] = {{1000500, 1000}, {1001500, 1002}, {1000600, 1001}, {999999, 1000}};
+  for (const auto& c : cases) {
+    clock.frequency = c.frequency;
+    CalibrateTimer();
+    EXPECT_EQ(CountsPerSecond, c.frequency);
+    EXPECT_EQ(CountsPerMs, c.perMs) << c.frequency;
+    StartTimer(10, Enemies->Timer);
+    EXPECT_EQ(Enemies->Timer.Interval, 10u * static_cast<std::uint32_t>(c.perMs)) << c.frequency;
+  }
+}
+
 TEST_F(BallTest, CollideFindsLandWithinTwoCellsAndTheTrailAnywhereInItsBlock) {
   const struct {
     const char* what;
@@ -207,6 +222,13 @@ TEST_F(BallTest, CollideFindsLandWithinTwoCellsAndTheTrailAnywhereInItsBlock) {
     EXPECT_EQ(Game->TrailHit, c.trailHit) << c.what;
     EXPECT_EQ(Ball().X, c.contacts ? c.x - 1 : c.x) << c.what << ": a bounce does not advance";
   }
+  // Every ball step starts with the flag down: one far from any trail leaves it so.
+  Pole->Reset();
+  Propose(Ball(), 30.5f, 20.5f);
+  Game->TrailHit = true;
+  Advance(10);
+  Enemies->Step();
+  EXPECT_FALSE(Game->TrailHit);
 }
 
 TEST_F(BallTest, ABallMovingRightIntoTheWallLeavesMovingLeft) {
@@ -326,9 +348,11 @@ TEST_F(GameObjectTest, AWonLevelPausesTwoSecondsWhileTheBallsMoveThenTheNextBegi
   Game->Frame();
   EXPECT_EQ(Game->State, StateWon);
   EXPECT_NE(std::make_pair(Enemies->Balls[0]->X, Enemies->Balls[0]->Y), std::make_pair(x, y));
+  Keys[VK_UP] = Keys[VK_SPACE] = 1;  // held through the pause
   Advance(1);
   Game->Frame();
   EXPECT_EQ(Game->State, StatePlay);
+  EXPECT_EQ(Keys[VK_UP] + Keys[VK_SPACE], 0) << "a new level forgets the keys";
   EXPECT_EQ(Game->StateTime, 0u);
   EXPECT_EQ(Enemies->Balls.size(), 2u);
   EXPECT_EQ(Game->Target, 2436);
