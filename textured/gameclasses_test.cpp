@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "test_game.h"
 
@@ -180,6 +181,21 @@ TEST_F(BallTest, TimerScalesTheStepByTheTimeThatPassed) {
   EXPECT_NEAR(std::hypot(Ball().X - x1, Ball().Y - y1), 0.5, 1e-5);
 }
 
+TEST_F(BallTest, CalibrationRoundsTheCountsPerMillisecondHalfToEven) {
+  const struct {
+    std::int64_t frequency;
+    std::int32_t perMs;
+  } cases[] = {{1000500, 1000}, {1001500, 1002}, {1000600, 1001}, {999999, 1000}};
+  for (const auto& c : cases) {
+    clock.frequency = c.frequency;
+    CalibrateTimer();
+    EXPECT_EQ(CountsPerSecond, c.frequency);
+    EXPECT_EQ(CountsPerMs, c.perMs) << c.frequency;
+    StartTimer(10, Enemies->Timer);
+    EXPECT_EQ(Enemies->Timer.Interval, 10u * static_cast<std::uint32_t>(c.perMs)) << c.frequency;
+  }
+}
+
 TEST_F(BallTest, CollideFindsLandWithinTwoCellsAndTheTrailAnywhereInItsBlock) {
   const struct {
     const char* what;
@@ -206,6 +222,13 @@ TEST_F(BallTest, CollideFindsLandWithinTwoCellsAndTheTrailAnywhereInItsBlock) {
     EXPECT_EQ(Game->TrailHit, c.trailHit) << c.what;
     EXPECT_EQ(Ball().X, c.contacts ? c.x - 1 : c.x) << c.what << ": a bounce does not advance";
   }
+  // Every ball step starts with the flag down: one far from any trail leaves it so.
+  Pole->Reset();
+  Propose(Ball(), 30.5f, 20.5f);
+  Game->TrailHit = true;
+  Advance(10);
+  Enemies->Step();
+  EXPECT_FALSE(Game->TrailHit);
 }
 
 TEST_F(BallTest, ABallMovingRightIntoTheWallLeavesMovingLeft) {
@@ -325,9 +348,11 @@ TEST_F(GameObjectTest, AWonLevelPausesTwoSecondsWhileTheBallsMoveThenTheNextBegi
   Game->Frame();
   EXPECT_EQ(Game->State, StateWon);
   EXPECT_NE(std::make_pair(Enemies->Balls[0]->X, Enemies->Balls[0]->Y), std::make_pair(x, y));
+  Keys[VK_UP] = Keys[VK_SPACE] = 1;  // held through the pause
   Advance(1);
   Game->Frame();
   EXPECT_EQ(Game->State, StatePlay);
+  EXPECT_EQ(Keys[VK_UP] + Keys[VK_SPACE], 0) << "a new level forgets the keys";
   EXPECT_EQ(Game->StateTime, 0u);
   EXPECT_EQ(Enemies->Balls.size(), 2u);
   EXPECT_EQ(Game->Target, 2436);
@@ -435,6 +460,63 @@ TEST_F(DrawTest, HudLinesAndMessagesInTheirPlacesAndColours) {
   const int wonRight = messageRight();
   EXPECT_GT(CountColour(200, 0, 320, 30, testing::kWhite, 0), 30);
   EXPECT_GT(lostRight, wonRight) << "\" YOU LOST! \" is the longer text";
+}
+
+TEST_F(DrawTest, HudAndMessageReadAsTheirTexts) {
+  Game->Level = 3;
+  Game->Lives = 1;
+  Game->Score = 1234;
+  Game->Target = 2520;
+  Game->Captured = 1437;  // 57.02 %
+  Game->State = StateWon;
+  DrawUnpresented();
+  auto masks = [&] {
+    std::vector<GLubyte> px(static_cast<std::size_t>(clientWidth) * clientHeight * 4);
+    glReadPixels(0, 0, clientWidth, clientHeight, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+    std::vector<int> mask(px.size() / 4);
+    for (std::size_t i = 0; i < mask.size(); ++i) {
+      const testing::Rgb c{px[4 * i], px[4 * i + 1], px[4 * i + 2]};
+      mask[i] = testing::Near(c, testing::kHud) ? 1 : c == testing::kWhite ? 2 : 0;
+    }
+    return mask;
+  };
+  const std::vector<int> drawn = masks();
+
+  // The same texts drawn by hand in the 800 x 600 text frame.
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glDisable(GL_TEXTURE_2D);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, 800, 0, 600, -1, 10);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const struct {
+    float x, y;
+    const char* text;
+    bool white;
+  } texts[] = {{5, 6, "Level :3", false},    {670, 6, "Life :1", false}, {266, 6, "Score :1234", false},
+               {5, 552, "% :57", false},     {400, 552, " YOU WIN! ", true}};
+  glListBase(FontBase - 32);
+  for (const auto& t : texts) {
+    if (t.white) {
+      glColor3f(1, 1, 1);
+    } else {
+      glColor3f(0, 1, 0.5f);
+    }
+    glRasterPos2f(t.x, t.y);
+    glCallLists(static_cast<GLsizei>(std::strlen(t.text)), GL_UNSIGNED_BYTE, t.text);
+  }
+  glFinish();
+  const std::vector<int> expected = masks();
+  int hud = 0, differ = 0;
+  for (std::size_t i = 0; i < drawn.size(); ++i) {
+    hud += expected[i] != 0;
+    differ += drawn[i] != expected[i];
+  }
+  EXPECT_GT(hud, 300);
+  EXPECT_EQ(differ, 0) << "pixels where the HUD or the message differ from their texts";
 }
 
 }  // namespace

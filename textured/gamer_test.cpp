@@ -42,6 +42,7 @@ TEST_F(GamerTest, WalkingTakesTheFirstHeldArrowInTheOrderDownUpLeftRight) {
       {{VK_RIGHT, VK_LEFT}, 34, 0, DirLeft},
       {{VK_LEFT, VK_DOWN, VK_UP}, 35, 0, DirDown},
       {{VK_RIGHT, VK_UP}, 35, 1, DirUp},
+      {{VK_LEFT, VK_UP}, 35, 1, DirUp},
   };
   for (const auto& c : cases) {
     Player->Reset();
@@ -88,6 +89,38 @@ TEST_F(GamerTest, UpFromTheStartCutsAndTheCutterMovesOnByItself) {
   EXPECT_EQ(Game->Score, 4);
 }
 
+TEST_F(GamerTest, WhileCuttingTheFirstArrowThatIsNoStraightTurnBackTurns) {
+  const struct {
+    std::int32_t dir;
+    std::initializer_list<int> keys;
+    std::int32_t turned;
+    float x, y;  // from (35, 20)
+  } cases[] = {
+      {DirUp, {}, DirUp, 35, 21},
+      {DirUp, {VK_DOWN}, DirUp, 35, 21},
+      {DirDown, {VK_UP}, DirDown, 35, 19},
+      {DirLeft, {VK_RIGHT}, DirLeft, 34, 20},
+      {DirRight, {VK_LEFT}, DirRight, 36, 20},
+      {DirLeft, {VK_RIGHT, VK_UP, VK_DOWN}, DirDown, 35, 19},
+      {DirRight, {VK_LEFT, VK_UP}, DirUp, 35, 21},
+      {DirDown, {VK_UP, VK_RIGHT, VK_LEFT}, DirLeft, 34, 20},
+      {DirUp, {VK_DOWN, VK_RIGHT}, DirRight, 36, 20},
+  };
+  BallAt(10, 30);
+  for (const auto& c : cases) {
+    Pole->Reset();
+    Player->X = 35;
+    Player->Y = 20;
+    Pole->Cells[35][20] = CellTrail;
+    Player->Cutting = true;
+    Player->Dir = c.dir;
+    StepWith(c.keys, 25);
+    EXPECT_EQ(Player->Dir, c.turned) << "from " << c.dir;
+    ExpectAt(c.x, c.y);
+    EXPECT_EQ(Pole->Cells[static_cast<int>(c.x)][static_cast<int>(c.y)], CellTrail);
+  }
+}
+
 TEST_F(GamerTest, CuttingIntoTheOwnTrailIsLostBeforeAnyCapture) {
   BallAt(10, 30);
   StepWith({VK_UP}, 100);                           // (35, 1)
@@ -119,6 +152,33 @@ TEST_F(GamerTest, ATrailAcrossTheFieldCapturesTheSideWithoutTheBall) {
   EXPECT_EQ(Game->Captured, captured);
   EXPECT_EQ(Game->Score, 38 + captured) << "one per trail cell, then the land count";
   EXPECT_EQ(Game->Percent(), captured * 100 / 2520);
+}
+
+TEST_F(GamerTest, ABallOverLandOrTrailStillKeepsItsRegionOpen) {
+  // The cell nearest to a ball's centre may be land (a ball put back on its start point
+  // beside captured ground) or the trail; the sea the ball is in must not be captured.
+  const struct {
+    const char* what;
+    float x, y;
+    TCellPos land;  // {0, 0}: none
+  } cases[] = {
+      {"nearest cell open", 14.3f, 8.3f, {0, 0}},
+      {"nearest cell land", 14, 8, {14, 8}},
+      {"nearest cell the trail", 34.6f, 20.4f, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    Pole->Reset();
+    if (c.land.x) Pole->Cells[c.land.x][c.land.y] = CellLand;
+    for (int y = 1; y <= 38; ++y) Pole->Cells[35][y] = CellTrail;
+    BallAt(c.x, c.y);
+    Player->X = 35;
+    Player->Y = 39;
+    Player->Cutting = true;
+    Player->Capture();
+    EXPECT_EQ(CountCells(CellSea), 34 * 38 - (c.land.x ? 1 : 0)) << c.what;
+    EXPECT_EQ(Pole->Cells[static_cast<int>(c.x) - 1][static_cast<int>(c.y)], CellSea) << c.what;
+    for (int x = 35; x < 70; ++x) EXPECT_EQ(Pole->Cells[x][20], CellLand) << c.what << ", column " << x;
+  }
 }
 
 TEST_F(GamerTest, LoseLifeErasesTheTrailOrStartsANewGame) {

@@ -2,6 +2,7 @@
 #include "varez.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -150,6 +151,44 @@ TEST_F(LoaderFiles, ReadsByTheWindows1251NameAndGivesTheFailureCodes) {
       EXPECT_EQ(Texel(p, 1, 2), Distinct(2, 1));
     }
   }
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, std::size_t),
+                                                         void (*)(const volatile void*));
+#endif
+
+// From here on this process may reserve no more than 1 GiB at once (a death test's child
+// calls it): above that it ends with code 3, or, without the sanitizer, the request fails.
+void CapAllocations() {
+#if defined(__SANITIZE_ADDRESS__)
+  __sanitizer_install_malloc_and_free_hooks(
+      [](const volatile void*, std::size_t size) {
+        if (size > (std::size_t{1} << 30)) std::_Exit(3);
+      },
+      [](const volatile void*) {});
+#else
+  long pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  const rlim_t limit = static_cast<rlim_t>(pages) * static_cast<rlim_t>(sysconf(_SC_PAGESIZE)) + (rlim_t{1} << 30);
+  const rlimit cap{limit, limit};
+  setrlimit(RLIMIT_AS, &cap);
+#endif
+}
+
+TEST_F(LoaderFiles, AHeaderPromisingGigabytesIsRefusedBeforeAnythingIsReserved) {
+  auto huge = BmpBytes(1, 1, Distinct);
+  huge.resize(200);
+  huge[18] = huge[19] = huge[22] = huge[23] = 0xFF;  // 65535 x 65535 pixels, 12.9 GB
+  WriteBytes("huge.bmp", huge);
+  GTEST_FLAG_SET(death_test_style, "threadsafe");  // the display's threads are running
+  EXPECT_EXIT(
+      {
+        CapAllocations();
+        TexturePicture p;
+        std::_Exit(ReadBmpFile("huge.bmp", p) == kErrorReadPastEnd ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(LoaderFiles, AFileThatCannotBeReadEndsTheProgramWithTheReport) {

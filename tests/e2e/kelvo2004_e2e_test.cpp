@@ -17,6 +17,9 @@ using std::chrono::milliseconds;
 
 const std::string kCaption = "Kelvo на конкурс-3 Кодер: Marwen";
 constexpr int kScreenWidth = 1024, kScreenHeight = 768;  // tests/with-xvfb
+// The player walks a step at most every 100 ms and forgets a key released before its
+// step: a press held this long is never missed, and is shorter than the auto-repeat delay.
+constexpr milliseconds kStepHold(250);
 
 std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" + name; }
 
@@ -157,7 +160,7 @@ TEST_F(Kelvo2004, PlayerCutsAcrossTheFieldTheShareRisesAndSpaceAddsABall) {
   Image after;
   bool captured = false;
   for (int attempt = 0; attempt < 10 && !captured; ++attempt) {
-    x.Tap("Up", milliseconds(60));
+    x.Tap("Up", kStepHold);
     after = WaitFor([&](const Image& img) { return FieldGrass(img) > grassBefore * 3 / 2 || MessageWhite(img) > 0; },
                     milliseconds(3000));
     captured = FieldGrass(after) > grassBefore * 3 / 2;
@@ -185,9 +188,21 @@ TEST_F(Kelvo2004, ABallOnTheTrailGivesYouLost) {
   for (int i = 0; i < 15; ++i) x.Tap("space", milliseconds(30));
   Image many = WaitFor([](const Image& img) { return CountBalls(img) >= 12; }, milliseconds(5000));
   EXPECT_GE(CountBalls(many), 12) << "sixteen balls, a few may overlap";
-  x.Tap("Up", milliseconds(60));
-  Image lost = WaitFor([](const Image& img) { return MessageWhite(img) > 30; }, milliseconds(5000));
-  EXPECT_GT(MessageWhite(lost), 30) << "no \" YOU LOST! \"";
+  // Sixteen balls find a trail of one second nearly always, not always: cut fresh trails
+  // across the field, a column further left each time, until one is hit. Up cuts from
+  // the bottom border, Down from the top (Down while cutting up is ignored); a cut that
+  // gets through turns its column into grass before the next one starts.
+  Image lost;
+  int cuts = 0;
+  for (; cuts < 20 && MessageWhite(lost) <= 30; ++cuts) {
+    const int grass = FieldGrass(x.Capture(window));
+    x.Tap("Left", kStepHold);
+    x.Tap("Up", kStepHold);
+    x.Tap("Down", kStepHold);
+    lost = WaitFor([&](const Image& img) { return MessageWhite(img) > 30 || FieldGrass(img) > grass + 400; },
+                   milliseconds(8000));
+  }
+  EXPECT_GT(MessageWhite(lost), 30) << "no \" YOU LOST! \" in " << cuts << " cuts";
   lost.SaveShot(ShotPath("kelvo2004-lost"));
   EscapeEndsWithZero();
 }
