@@ -159,6 +159,8 @@ BOOL DeleteObject(HGDIOBJ object) {
   auto& fonts = Fonts();
   for (auto it = fonts.begin(); it != fonts.end(); ++it) {
     if (it->get() == object) {
+      // A game may delete the font it still has selected; the context must not keep it.
+      platform::DeselectEverywhere(object);
       fonts.erase(it);
       return TRUE;
     }

@@ -105,4 +105,19 @@ TEST(Font, HeightKeepsItsWindowsMeaningAndCodesFollowTheCharset) {
   DeleteObject(western);
 }
 
+// The editions delete their font while it is still selected, as GDI allows; the device
+// context then has no font, and building lists from it fails instead of reading freed memory.
+TEST(Font, DeletingTheSelectedFontLeavesTheContextWithout) {
+  testing_support::GlTestWindow win(32, 32);
+  ASSERT_TRUE(win.ok());
+  HFONT font = Make(-12, 0, FW_NORMAL, ANSI_CHARSET, "arial");
+  ASSERT_EQ(SelectObject(win.dc(), font), nullptr);
+  EXPECT_TRUE(DeleteObject(font));
+  EXPECT_FALSE(DeleteObject(font)) << "a font is deleted once";
+  const GLuint base = glGenLists(96);
+  EXPECT_FALSE(wglUseFontBitmapsA(win.dc(), 32, 96, base)) << "the deleted font was still used";
+  EXPECT_EQ(SelectObject(win.dc(), nullptr), nullptr) << "the context still held the deleted font";
+  glDeleteLists(base, 96);
+}
+
 }  // namespace

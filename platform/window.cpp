@@ -266,6 +266,12 @@ WindowObject* WindowOfDC(HDC dc) {
   return (w && &w->dc == dc) ? w : nullptr;
 }
 
+void DeselectEverywhere(HGDIOBJ object) {
+  for (WindowObject* w : System().windows) {
+    if (w->dc.font == object) w->dc.font = nullptr;
+  }
+}
+
 std::uint32_t SdlWindowId(HWND window) {
   WindowObject* w = LiveWindow(window);
   return (w && w->sdl) ? SDL_GetWindowID(w->sdl) : 0;

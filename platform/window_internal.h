@@ -40,5 +40,7 @@ namespace platform {
 WindowObject* LiveWindow(HWND window);
 // The live window whose device context this is, or null.
 WindowObject* WindowOfDC(HDC dc);
+// Called by DeleteObject: no device context keeps a font that is about to go.
+void DeselectEverywhere(HGDIOBJ object);
 
 }  // namespace platform
