@@ -88,6 +88,9 @@ void DecodePattern(Reader& in, std::uint8_t* cells, std::uint32_t cellCount) {
   std::size_t at = 0;
   auto next = [&]() { return packed[at++]; };
   for (std::uint32_t i = 0; i < cellCount; ++i) {
+    // Where the file has ended the rest reads as zeros, which the cells already hold:
+    // a short file that declares huge patterns costs no more than its bytes.
+    if (at >= delivered) break;
     std::uint8_t f[5] = {0, 0, 0, 0, 0};
     const std::uint8_t b = next();
     if (b & 0x80) {
@@ -195,25 +198,30 @@ bool ReadSampleHeader(Reader& in, MusicSample& s, std::uint64_t& framesLeft) {
 void ReadSampleData(Reader& in, MusicSample& s) {
   if (s.length == 0) return;
   const std::size_t frames = s.length;
+  // Frames the file reaches; past them the deltas read as zero, so the data hold the
+  // last sum (the entries are zeroed at allocation).
+  std::size_t reached = 0;
   if (s.bits == 16) {
     std::vector<std::uint8_t> raw(frames * 2);
-    in.Bytes(raw.data(), static_cast<std::uint32_t>(raw.size()));
-    for (std::size_t i = 0; i < frames; ++i) {
+    const std::uint32_t got = in.Bytes(raw.data(), static_cast<std::uint32_t>(raw.size()));
+    reached = std::min<std::size_t>(frames, (std::size_t{got} + 1) / 2);
+    for (std::size_t i = 0; i < reached; ++i) {
       s.data[i] = static_cast<std::int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
     }
   } else {
     std::vector<std::uint8_t> raw(frames);
-    in.Bytes(raw.data(), static_cast<std::uint32_t>(raw.size()));
-    for (std::size_t i = 0; i < frames; ++i) {
+    reached = in.Bytes(raw.data(), static_cast<std::uint32_t>(raw.size()));
+    for (std::size_t i = 0; i < reached; ++i) {
       s.data[i] = static_cast<std::int16_t>(static_cast<std::int8_t>(raw[i]) * 256);
     }
     s.bits = 16;  // widened
   }
   std::uint16_t sum = 0;
-  for (std::size_t i = 0; i < frames; ++i) {
+  for (std::size_t i = 0; i < reached; ++i) {
     sum = static_cast<std::uint16_t>(sum + static_cast<std::uint16_t>(s.data[i]));
     s.data[i] = static_cast<std::int16_t>(sum);
   }
+  std::fill(s.data + reached, s.data + frames, static_cast<std::int16_t>(sum));
   // The mixer interpolates towards the entry after its position.
   const std::size_t end = std::size_t{s.loopStart} + s.loopLength;
   if (s.loopMode == kLoopPingPong) s.data[end] = s.data[end - 1];

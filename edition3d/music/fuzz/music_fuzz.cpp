@@ -41,14 +41,31 @@ void Seek(void* handle, std::int32_t offset, std::uint8_t origin) {
 }
 std::uint32_t Tell(void* handle) { return static_cast<Span*>(handle)->position; }
 
-// Enough blocks to pass several rows at ordinary tempos, few enough to stay fast.
-constexpr int kBlocks = 12;
+// The cost of an input is the frames it mixes. Short ticks reach as many rows and
+// effects as the game's ticks of several hundred frames would, in a fraction of the
+// mixing; 48 frames does not divide the 128-frame volume ramp, so ramps still end both
+// inside a mix call and across tick boundaries.
+constexpr std::int32_t kFramesPerTick = 48;
+constexpr int kBlocks = 3;  // 2652 frames: about 55 ticks, 18 rows at speed 3
+
+// The engine's tick, then the tick length held short (a tempo effect may raise it).
+void ShortTick(prismat::MusicSong* song) {
+  prismat::SongTick(song);
+  if (song->samplesPerTick > kFramesPerTick) song->samplesPerTick = kFramesPerTick;
+}
+
+// The ring, the accumulation and the block table outlive the inputs: allocated once.
+bool MixerReady() {
+  static const bool ready =
+      prismat::AllocateBlockInfo() && prismat::AllocateRing() && prismat::AllocateAccumulation();
+  return ready;
+}
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace prismat;
-  if (size > 0xFFFFFFFFu) return 0;
+  if (size > 0xFFFFFFFFu || !MixerReady()) return 0;
   Input = Span{data, static_cast<std::uint32_t>(size), 0};
   SetFileCallbacks(Open, Close, Read, Seek, Tell);
   MusicSong* song = SongLoad("fuzz");
@@ -57,13 +74,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   song->defaultSpeed = song->defaultSpeed > 3 ? 3 : song->defaultSpeed;
   ResetVoices(song);
   SongReset(song);
-  if (song->samplesPerTick > 300) song->samplesPerTick = 300;
+  song->tickRoutine = ShortTick;
   Mixer.currentSong = song;
-  if (AllocateBlockInfo() && AllocateRing() && AllocateAccumulation()) {
-    for (int i = 0; i < kBlocks; ++i) FillBlock();
-  }
-  Mixer.currentSong = nullptr;
   Mixer.fillIndex = 0;
+  for (int i = 0; i < kBlocks; ++i) FillBlock();
+  Mixer.currentSong = nullptr;
   SongFree(song);
   return 0;
 }
