@@ -66,6 +66,15 @@ class X11Session {
   std::string WaitForName(unsigned long window, const std::function<bool(const std::string&)>& accept,
                           milliseconds timeout);
   void Focus(unsigned long window);
+  // Focus to nobody, as when the user clicks another program.
+  void Unfocus();
+  // What a window manager does to minimise and restore: unmap, map again.
+  void Unmap(unsigned long window);
+  void Map(unsigned long window);
+  void Resize(unsigned long window, unsigned width, unsigned height);
+  // The window manager's _NET_WM_PING: true when the program answers within `timeout`,
+  // which it does only while its event loop runs.
+  bool Ping(unsigned long window, milliseconds timeout);
   // What a window manager does on the close box: WM_DELETE_WINDOW.
   void Close(unsigned long window);
   void KeyDown(const char* keysym);
@@ -77,6 +86,10 @@ class X11Session {
  private:
   ::_XDisplay* display_ = nullptr;
 };
+
+// The first line of an AddressSanitizer, LeakSanitizer or UBSan report in a program's
+// standard error, or an empty string.
+std::string SanitizerReport(const std::string& stderrText);
 
 // Sleeps in small steps until `done` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
