@@ -124,7 +124,7 @@ bool Image::SavePpm(const std::string& path) const {
   return true;
 }
 
-X11Session::X11Session() { display_ = XOpenDisplay(nullptr); }
+X11Session::X11Session(const char* display) { display_ = XOpenDisplay(display); }
 
 X11Session::~X11Session() {
   if (display_) XCloseDisplay(display_);

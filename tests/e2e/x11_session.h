@@ -51,10 +51,10 @@ struct Image {
   bool SavePpm(const std::string& path) const;
 };
 
-// The connection to the display named by DISPLAY.
+// The connection to the display named by DISPLAY, or to `display`.
 class X11Session {
  public:
-  X11Session();
+  explicit X11Session(const char* display = nullptr);
   ~X11Session();
   bool ok() const { return display_ != nullptr; }
 
