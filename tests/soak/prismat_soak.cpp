@@ -196,6 +196,8 @@ int main(int argc, char** argv) {
     check.SetTick(tick);
     const float capturedBefore = game.Captured;
     const FieldCounts before = counts;
+    const auto cellsBefore = game.Cells;
+    const std::int32_t playerCellBefore = game.Objects[0].X + FieldWidth * game.Objects[0].Y;
     std::int32_t input = commands[keys.Next()];
     const std::int32_t result = GameTick(game, input);
     counts = CountField(game);
@@ -203,6 +205,17 @@ int main(int argc, char** argv) {
     check(result >= -1 && result <= 1, "the tick reports -1, 0 or 1");
     check(counts.walls >= before.walls, "wall never turns back into anything else");
     const bool landTaken = counts.walls > before.walls;
+    if (landTaken) {
+      // Open land turns into wall only where no enemy stands, or where the player stood
+      // (its cell joins the trail that closed).
+      bool enemyFree = true;
+      for (std::size_t k = 1; k < game.Objects.size(); ++k) {
+        const std::int32_t i = game.Objects[k].X + FieldWidth * game.Objects[k].Y;
+        enemyFree = enemyFree && !(cellsBefore[i].Kind == OpenCell.Kind &&
+                                   game.Cells[i].Kind == WallCell.Kind && i != playerCellBefore);
+      }
+      check(enemyFree, "no land is captured under an enemy");
+    }
     if (result == -1) {
       check(counts.trail == 0, "a lost life takes the whole trail");
       check(game.Captured == capturedBefore, "a lost life leaves the share as it was");
