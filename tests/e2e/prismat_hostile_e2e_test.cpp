@@ -43,21 +43,8 @@ void EscapeEndsWithZero(X11Session& x, unsigned long window, GameProcess& game) 
   EXPECT_EQ(e2e::SanitizerReport(game.Stderr()), "");
 }
 
-// Pixels of one colour, within 1 per channel.
 int CountColour(const e2e::Image& shot, std::uint32_t rgb) {
-  int n = 0;
-  for (int y = 0; y < shot.height; ++y) {
-    for (int x = 0; x < shot.width; ++x) {
-      const std::uint32_t p = shot.At(x, y);
-      bool near = true;
-      for (int shift : {16, 8, 0}) {
-        near = near && std::abs(static_cast<int>((p >> shift) & 0xFF) -
-                                static_cast<int>((rgb >> shift) & 0xFF)) <= 1;
-      }
-      n += near;
-    }
-  }
-  return n;
+  return e2e::CountColour(shot, rgb, 0, 0, shot.width, shot.height);
 }
 
 // The highlighted menu entry (1, 1, 0.5).

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -122,6 +123,22 @@ bool Image::SavePpm(const std::string& path) const {
   std::fwrite(rgb.data(), 1, rgb.size(), f);
   std::fclose(f);
   return true;
+}
+
+int CountColour(const Image& img, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+      std::uint32_t p = img.At(x, y);
+      bool near = true;
+      for (int shift : {16, 8, 0}) {
+        int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+        near = near && std::abs(a - b) <= 1;
+      }
+      n += near;
+    }
+  }
+  return n;
 }
 
 X11Session::X11Session(const char* display) { display_ = XOpenDisplay(display); }

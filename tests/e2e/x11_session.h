@@ -51,6 +51,9 @@ struct Image {
   bool SavePpm(const std::string& path) const;
 };
 
+// Pixels of one colour (within 1 per channel) inside a rectangle of the capture.
+int CountColour(const Image& img, std::uint32_t rgb, int x0, int y0, int x1, int y1);
+
 // The connection to the display named by DISPLAY, or to `display`.
 class X11Session {
  public:
