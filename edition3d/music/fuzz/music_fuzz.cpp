@@ -43,42 +43,73 @@ std::uint32_t Tell(void* handle) { return static_cast<Span*>(handle)->position; 
 
 // The cost of an input is the frames it mixes. Short ticks reach as many rows and
 // effects as the game's ticks of several hundred frames would, in a fraction of the
-// mixing; 48 frames does not divide the 128-frame volume ramp, so ramps still end both
-// inside a mix call and across tick boundaries.
-constexpr std::int32_t kFramesPerTick = 48;
-constexpr int kBlocks = 3;  // 2652 frames: about 55 ticks, 18 rows at speed 3
+// mixing. Ticks alternate between lengths below and above the 128-frame volume ramp, so
+// ramps end inside a mix call, run on across tick boundaries, and give way to steady
+// mixing.
+constexpr std::int32_t kShortTick = 32;
+constexpr std::int32_t kLongTick = 176;
+constexpr int kBlocks = 4;  // 3536 frames: 34 ticks, 11 rows at speed 3
 
-// The engine's tick, then the tick length held short (a tempo effect may raise it).
+bool NextTickLong = false;  // reset for every input: a run must not depend on the last one
+
+// The engine's tick, then its length held short (a tempo effect may raise it).
 void ShortTick(prismat::MusicSong* song) {
   prismat::SongTick(song);
-  if (song->samplesPerTick > kFramesPerTick) song->samplesPerTick = kFramesPerTick;
+  const std::int32_t most = NextTickLong ? kLongTick : kShortTick;
+  NextTickLong = !NextTickLong;
+  if (song->samplesPerTick > most) song->samplesPerTick = most;
 }
 
 // The ring, the accumulation and the block table outlive the inputs: allocated once.
+// SongFree stops playback, which releases them, so they are taken out of the mixer while
+// the song is freed.
+prismat::MixerState Buffers{};
+
 bool MixerReady() {
-  static const bool ready =
-      prismat::AllocateBlockInfo() && prismat::AllocateRing() && prismat::AllocateAccumulation();
-  return ready;
+  using namespace prismat;
+  if (Buffers.ring == nullptr) {
+    if (!AllocateBlockInfo() || !AllocateRing() || !AllocateAccumulation()) return false;
+    Buffers = Mixer;
+  }
+  Mixer.ring = Buffers.ring;
+  Mixer.accumulation = Buffers.accumulation;
+  Mixer.accumulationStorage = Buffers.accumulationStorage;
+  Mixer.blockInfo = Buffers.blockInfo;
+  return true;
+}
+
+void FreeKeepingBuffers(prismat::MusicSong* song) {
+  using namespace prismat;
+  Mixer.ring = nullptr;
+  Mixer.accumulation = nullptr;
+  Mixer.accumulationStorage = nullptr;
+  Mixer.blockInfo = nullptr;
+  SongFree(song);
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   using namespace prismat;
-  if (size > 0xFFFFFFFFu || !MixerReady()) return 0;
+  if (size > 0xFFFFFFFFu) return 0;
   Input = Span{data, static_cast<std::uint32_t>(size), 0};
   SetFileCallbacks(Open, Close, Read, Seek, Tell);
   MusicSong* song = SongLoad("fuzz");
   if (song == nullptr) return 0;
+  if (!MixerReady()) {
+    FreeKeepingBuffers(song);
+    return 0;
+  }
   // Fast tempo so that a few blocks reach many rows and effects.
   song->defaultSpeed = song->defaultSpeed > 3 ? 3 : song->defaultSpeed;
   ResetVoices(song);
   SongReset(song);
   song->tickRoutine = ShortTick;
+  NextTickLong = false;
   Mixer.currentSong = song;
   Mixer.fillIndex = 0;
   for (int i = 0; i < kBlocks; ++i) FillBlock();
   Mixer.currentSong = nullptr;
-  SongFree(song);
+  FreeKeepingBuffers(song);
   return 0;
 }
