@@ -221,7 +221,15 @@ void ReadSampleData(Reader& in, MusicSample& s) {
     sum = static_cast<std::uint16_t>(sum + static_cast<std::uint16_t>(s.data[i]));
     s.data[i] = static_cast<std::int16_t>(sum);
   }
-  std::fill(s.data + reached, s.data + frames, static_cast<std::int16_t>(sum));
+  // Copied in doubling spans: a short file may declare millions of frames.
+  if (reached < frames) {
+    s.data[reached] = static_cast<std::int16_t>(sum);
+    for (std::size_t done = 1; reached + done < frames;) {
+      const std::size_t n = std::min(done, frames - reached - done);
+      std::memcpy(s.data + reached + done, s.data + reached, n * sizeof(std::int16_t));
+      done += n;
+    }
+  }
   // The mixer interpolates towards the entry after its position.
   const std::size_t end = std::size_t{s.loopStart} + s.loopLength;
   if (s.loopMode == kLoopPingPong) s.data[end] = s.data[end - 1];
