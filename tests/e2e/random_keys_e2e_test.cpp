@@ -32,6 +32,9 @@ const Program kPrograms[] = {
      R"(^Ringfall   \[\d+ FPS\]$)"},
 };
 
+// Test names and messages show the program's name, not the record's bytes.
+void PrintTo(const Program& program, std::ostream* os) { *os << program.name; }
+
 long EnvNumber(const char* name, long fallback) {
   const char* v = std::getenv(name);
   return v != nullptr && *v != '\0' ? std::strtol(v, nullptr, 10) : fallback;
