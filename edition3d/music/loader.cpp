@@ -89,6 +89,9 @@ bool DecodePattern(Reader& in, std::uint8_t* cells, std::uint32_t cellCount) {
   std::size_t at = 0;
   auto next = [&]() { return packed[at++]; };
   for (std::uint32_t i = 0; i < cellCount; ++i) {
+    // Where the file has ended the rest reads as zeros, which the cells already hold:
+    // a short file that declares huge patterns costs no more than its bytes.
+    if (at >= delivered) break;
     std::uint8_t f[5] = {0, 0, 0, 0, 0};
     const std::uint8_t b = next();
     if (b & 0x80) {
@@ -202,24 +205,38 @@ bool ReadSampleHeader(Reader& in, MusicSample& s, std::uint64_t& framesLeft) {
 bool ReadSampleData(Reader& in, MusicSample& s) {
   if (s.length == 0) return true;
   const std::size_t frames = s.length;
+  // Frames the file reaches; past them the deltas read as zero, so the data hold the
+  // last sum (the entries are zeroed at allocation).
   const std::size_t bytes = s.bits == 16 ? frames * 2 : frames;
   const std::unique_ptr<std::uint8_t[]> raw(NewZeroedArray<std::uint8_t>(bytes));
   if (raw == nullptr) return false;
-  in.Bytes(raw.get(), static_cast<std::uint32_t>(bytes));
+  const std::uint32_t got = in.Bytes(raw.get(), static_cast<std::uint32_t>(bytes));
+  std::size_t reached = 0;
   if (s.bits == 16) {
-    for (std::size_t i = 0; i < frames; ++i) {
+    reached = std::min<std::size_t>(frames, (std::size_t{got} + 1) / 2);
+    for (std::size_t i = 0; i < reached; ++i) {
       s.data[i] = static_cast<std::int16_t>(raw[2 * i] | (raw[2 * i + 1] << 8));
     }
   } else {
-    for (std::size_t i = 0; i < frames; ++i) {
+    reached = got;
+    for (std::size_t i = 0; i < reached; ++i) {
       s.data[i] = static_cast<std::int16_t>(static_cast<std::int8_t>(raw[i]) * 256);
     }
     s.bits = 16;  // widened
   }
   std::uint16_t sum = 0;
-  for (std::size_t i = 0; i < frames; ++i) {
+  for (std::size_t i = 0; i < reached; ++i) {
     sum = static_cast<std::uint16_t>(sum + static_cast<std::uint16_t>(s.data[i]));
     s.data[i] = static_cast<std::int16_t>(sum);
+  }
+  // Copied in doubling spans: a short file may declare millions of frames.
+  if (reached < frames) {
+    s.data[reached] = static_cast<std::int16_t>(sum);
+    for (std::size_t done = 1; reached + done < frames;) {
+      const std::size_t n = std::min(done, frames - reached - done);
+      std::memcpy(s.data + reached + done, s.data + reached, n * sizeof(std::int16_t));
+      done += n;
+    }
   }
   // The mixer interpolates towards the entry after its position.
   const std::size_t end = std::size_t{s.loopStart} + s.loopLength;

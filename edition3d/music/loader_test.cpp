@@ -248,6 +248,47 @@ TEST(Loader, ShortFileLoadsWithZeros) {
   EXPECT_EQ(s->data[1999], 64 * 256) << "missing deltas are zero, so the sum holds";
 }
 
+// A file that ends early reads as if zeros followed: cut anywhere (inside the packed
+// cells, inside an 8-bit or a 16-bit sample, on an odd byte) it loads as the same cut
+// padded with zeros up to the full length.
+TEST(Loader, CutFileLoadsAsTheCutPaddedWithZeros) {
+  XmModule m = TinyModule(2, 32);
+  for (int row = 0; row < 32; ++row) {
+    m.patterns[0].At(row, row % 2) = XmCell{static_cast<std::uint8_t>(1 + row), 1,
+                                            static_cast<std::uint8_t>(0x10 + row), 0x0A, 0x23};
+  }
+  XmSample wide;
+  wide.sixteenBit = true;
+  for (int i = 0; i < 300; ++i) wide.data.push_back((i * 997) % 60000 - 30000);
+  m.instruments[0].samples.push_back(wide);
+  m.instruments[0].keyMap[50] = 1;
+  const auto whole = WriteXm(m);
+  const std::size_t sampleBytes = 2000 + 600;
+  const std::size_t patternEnd = whole.size() - sampleBytes - 263 - 2 * 40;
+  for (const std::size_t cut : {patternEnd - 60, patternEnd - 7, whole.size() - 600 - 1000,
+                                whole.size() - 301, whole.size() - 300, whole.size() - 1}) {
+    SCOPED_TRACE("cut at " + std::to_string(cut) + " of " + std::to_string(whole.size()));
+    std::vector<std::uint8_t> shortFile(whole.begin(), whole.begin() + static_cast<long>(cut));
+    std::vector<std::uint8_t> padded = shortFile;
+    padded.resize(whole.size() + 4096, 0);
+    auto a = LoadBytes(shortFile);
+    auto b = LoadBytes(padded);
+    ASSERT_TRUE(a);
+    ASSERT_TRUE(b);
+    ASSERT_EQ(a->patterns[0].rows, b->patterns[0].rows);
+    EXPECT_TRUE(std::equal(a->patterns[0].cells, a->patterns[0].cells + 32 * 2 * kCellBytes,
+                           b->patterns[0].cells));
+    ASSERT_EQ(a->instruments[0].sampleCount, b->instruments[0].sampleCount);
+    for (std::uint32_t i = 0; i < a->instruments[0].sampleCount; ++i) {
+      const MusicSample& sa = *a->instruments[0].samples[i];
+      const MusicSample& sb = *b->instruments[0].samples[i];
+      ASSERT_EQ(sa.length, sb.length);
+      EXPECT_TRUE(std::equal(sa.data, sa.data + sa.length + kSampleGuardFrames, sb.data))
+          << "sample " << i;
+    }
+  }
+}
+
 // What the loader refuses, and what it pulls into range.
 TEST(Loader, RefusesWhatItCannotPlay) {
   struct Case {

@@ -102,22 +102,7 @@ TEST(PrismatWithoutDisplay, ReportsOnStandardErrorAndExits) {
 
 namespace {
 
-// Pixels of one colour (within 1 per channel) inside a rectangle of the capture.
-int CountColour(const e2e::Image& img, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
-  int n = 0;
-  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
-    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
-      std::uint32_t p = img.At(x, y);
-      bool near = true;
-      for (int shift : {16, 8, 0}) {
-        int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
-        near = near && std::abs(a - b) <= 1;
-      }
-      n += near;
-    }
-  }
-  return n;
-}
+using e2e::CountColour;
 
 // Life icons are green Z figures in the head-up bar; count the separate figures.
 int CountLifeIcons(const e2e::Image& img) {

@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -30,6 +31,18 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
     std::this_thread::sleep_for(milliseconds(20));
   }
   return done();
+}
+
+std::string SanitizerReport(const std::string& stderrText) {
+  for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
+    const auto at = stderrText.find(marker);
+    if (at == std::string::npos) continue;
+    const auto begin = stderrText.rfind('\n', at);
+    const auto end = stderrText.find('\n', at);
+    return stderrText.substr(begin == std::string::npos ? 0 : begin + 1,
+                             end == std::string::npos ? std::string::npos : end - begin - 1);
+  }
+  return "";
 }
 
 GameProcess::GameProcess(const std::string& path, const std::vector<std::string>& args,
@@ -119,7 +132,23 @@ bool Image::SavePng(const std::string& path) const {
   return trilogy::png::Write(path, width, height, 3, rgb, error);
 }
 
-X11Session::X11Session() { display_ = XOpenDisplay(nullptr); }
+int CountColour(const Image& img, std::uint32_t rgb, int x0, int y0, int x1, int y1) {
+  int n = 0;
+  for (int y = std::max(0, y0); y < std::min(img.height, y1); ++y) {
+    for (int x = std::max(0, x0); x < std::min(img.width, x1); ++x) {
+      std::uint32_t p = img.At(x, y);
+      bool near = true;
+      for (int shift : {16, 8, 0}) {
+        int a = static_cast<int>((p >> shift) & 0xFF), b = static_cast<int>((rgb >> shift) & 0xFF);
+        near = near && std::abs(a - b) <= 1;
+      }
+      n += near;
+    }
+  }
+  return n;
+}
+
+X11Session::X11Session(const char* display) { display_ = XOpenDisplay(display); }
 
 X11Session::~X11Session() {
   if (display_) XCloseDisplay(display_);
@@ -299,6 +328,59 @@ bool X11Session::WaitForWindowManager(milliseconds timeout) {
         return found;
       },
       timeout);
+}
+
+void X11Session::Unfocus() {
+  XSetInputFocus(display_, None, RevertToNone, CurrentTime);
+  XSync(display_, False);
+}
+
+void X11Session::Unmap(unsigned long window) {
+  XUnmapWindow(display_, window);
+  XSync(display_, False);
+}
+
+void X11Session::Map(unsigned long window) {
+  XMapWindow(display_, window);
+  XSync(display_, False);
+}
+
+void X11Session::Resize(unsigned long window, unsigned width, unsigned height) {
+  XResizeWindow(display_, window, width, height);
+  XSync(display_, False);
+}
+
+bool X11Session::Ping(unsigned long window, milliseconds timeout) {
+  const Window root = DefaultRootWindow(display_);
+  const Atom protocols = XInternAtom(display_, "WM_PROTOCOLS", False);
+  const Atom ping = XInternAtom(display_, "_NET_WM_PING", False);
+  // The answer goes to the root window, to whoever listens for substructure events there.
+  XSelectInput(display_, root, SubstructureNotifyMask);
+  static long serial = 1000;
+  const long stamp = ++serial;
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = window;
+  e.xclient.message_type = protocols;
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = static_cast<long>(ping);
+  e.xclient.data.l[1] = stamp;
+  e.xclient.data.l[2] = static_cast<long>(window);
+  XSendEvent(display_, window, False, NoEventMask, &e);
+  XSync(display_, False);
+  bool answered = false;
+  WaitUntil(
+      [&] {
+        XEvent r{};
+        while (!answered && XCheckTypedWindowEvent(display_, root, ClientMessage, &r)) {
+          answered = r.xclient.message_type == protocols &&
+                     static_cast<Atom>(r.xclient.data.l[0]) == ping && r.xclient.data.l[1] == stamp;
+        }
+        return answered;
+      },
+      timeout);
+  XSelectInput(display_, root, NoEventMask);
+  return answered;
 }
 
 void X11Session::Close(unsigned long window) {

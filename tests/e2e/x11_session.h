@@ -55,10 +55,13 @@ struct Image {
   bool SaveShot(const std::string& stem) const { return SavePpm(stem + ".ppm") && SavePng(stem + ".png"); }
 };
 
-// The connection to the display named by DISPLAY.
+// Pixels of one colour (within 1 per channel) inside a rectangle of the capture.
+int CountColour(const Image& img, std::uint32_t rgb, int x0, int y0, int x1, int y1);
+
+// The connection to the display named by DISPLAY, or to `display`.
 class X11Session {
  public:
-  X11Session();
+  explicit X11Session(const char* display = nullptr);
   ~X11Session();
   bool ok() const { return display_ != nullptr; }
 
@@ -84,6 +87,15 @@ class X11Session {
   void Restore(unsigned long window);
   // True once a window manager has announced itself on the root window.
   bool WaitForWindowManager(milliseconds timeout);
+  // Focus to nobody, as when the user clicks another program.
+  void Unfocus();
+  // What a window manager does to minimise and restore: unmap, map again.
+  void Unmap(unsigned long window);
+  void Map(unsigned long window);
+  void Resize(unsigned long window, unsigned width, unsigned height);
+  // The window manager's _NET_WM_PING: true when the program answers within `timeout`,
+  // which it does only while its event loop runs.
+  bool Ping(unsigned long window, milliseconds timeout);
   // What a window manager does on the close box: WM_DELETE_WINDOW.
   void Close(unsigned long window);
   void KeyDown(const char* keysym);
@@ -95,6 +107,10 @@ class X11Session {
  private:
   ::_XDisplay* display_ = nullptr;
 };
+
+// The first line of an AddressSanitizer, LeakSanitizer or UBSan report in a program's
+// standard error, or an empty string.
+std::string SanitizerReport(const std::string& stderrText);
 
 // Sleeps in small steps until `done` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);

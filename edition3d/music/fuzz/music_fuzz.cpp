@@ -41,8 +41,51 @@ void Seek(void* handle, std::int32_t offset, std::uint8_t origin) {
 }
 std::uint32_t Tell(void* handle) { return static_cast<Span*>(handle)->position; }
 
-// Enough blocks to pass several rows at ordinary tempos, few enough to stay fast.
-constexpr int kBlocks = 12;
+// The cost of an input is the frames it mixes. Short ticks reach as many rows and
+// effects as the game's ticks of several hundred frames would, in a fraction of the
+// mixing. Ticks alternate between lengths below and above the 128-frame volume ramp, so
+// ramps end inside a mix call, run on across tick boundaries, and give way to steady
+// mixing.
+constexpr std::int32_t kShortTick = 32;
+constexpr std::int32_t kLongTick = 176;
+constexpr int kBlocks = 4;  // 3536 frames: 34 ticks, 11 rows at speed 3
+
+bool NextTickLong = false;  // reset for every input: a run must not depend on the last one
+
+// The engine's tick, then its length held short (a tempo effect may raise it).
+void ShortTick(prismat::MusicSong* song) {
+  prismat::SongTick(song);
+  const std::int32_t most = NextTickLong ? kLongTick : kShortTick;
+  NextTickLong = !NextTickLong;
+  if (song->samplesPerTick > most) song->samplesPerTick = most;
+}
+
+// The ring, the accumulation and the block table outlive the inputs: allocated once.
+// SongFree stops playback, which releases them, so they are taken out of the mixer while
+// the song is freed.
+prismat::MixerState Buffers{};
+
+bool MixerReady() {
+  using namespace prismat;
+  if (Buffers.ring == nullptr) {
+    if (!AllocateBlockInfo() || !AllocateRing() || !AllocateAccumulation()) return false;
+    Buffers = Mixer;
+  }
+  Mixer.ring = Buffers.ring;
+  Mixer.accumulation = Buffers.accumulation;
+  Mixer.accumulationStorage = Buffers.accumulationStorage;
+  Mixer.blockInfo = Buffers.blockInfo;
+  return true;
+}
+
+void FreeKeepingBuffers(prismat::MusicSong* song) {
+  using namespace prismat;
+  Mixer.ring = nullptr;
+  Mixer.accumulation = nullptr;
+  Mixer.accumulationStorage = nullptr;
+  Mixer.blockInfo = nullptr;
+  SongFree(song);
+}
 
 }  // namespace
 
@@ -53,17 +96,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   SetFileCallbacks(Open, Close, Read, Seek, Tell);
   MusicSong* song = SongLoad("fuzz");
   if (song == nullptr) return 0;
+  if (!MixerReady()) {
+    FreeKeepingBuffers(song);
+    return 0;
+  }
   // Fast tempo so that a few blocks reach many rows and effects.
   song->defaultSpeed = song->defaultSpeed > 3 ? 3 : song->defaultSpeed;
   ResetVoices(song);
   SongReset(song);
-  if (song->samplesPerTick > 300) song->samplesPerTick = 300;
+  song->tickRoutine = ShortTick;
+  NextTickLong = false;
   Mixer.currentSong = song;
-  if (AllocateBlockInfo() && AllocateRing() && AllocateAccumulation()) {
-    for (int i = 0; i < kBlocks; ++i) FillBlock();
-  }
-  Mixer.currentSong = nullptr;
   Mixer.fillIndex = 0;
-  SongFree(song);
+  for (int i = 0; i < kBlocks; ++i) FillBlock();
+  Mixer.currentSong = nullptr;
+  FreeKeepingBuffers(song);
   return 0;
 }
