@@ -24,9 +24,3 @@ if(TRILOGY_TESTS)
     target_compile_definitions(prismat_tests PRIVATE MUSIC_CORE_THEME_XM="${PRISMAT_THEME_XM}")
   endif()
 endif()
-
-# Fuzzing needs clang's libFuzzer (scripts/fuzz sets this up); off in normal builds.
-option(TRILOGY_FUZZ "Build the music loader fuzz target (clang only)" OFF)
-if(TRILOGY_FUZZ)
-  include(${CMAKE_CURRENT_LIST_DIR}/fuzz/fuzz.cmake)
-endif()
