@@ -104,4 +104,15 @@ inline std::vector<int> Trace(const std::vector<At>& cells, const ChannelRead& r
   return seen;
 }
 
+// One instrument: a 32-frame square wave of the given height, looping forward.
+inline XmInstrument LoopingSquare(int height) {
+  XmInstrument square;
+  XmSample s;
+  for (int i = 0; i < 32; ++i) s.data.push_back(i < 16 ? height : -height);
+  s.loop = kXmLoopForward;
+  s.loopLength = 32;
+  square.samples.push_back(s);
+  return square;
+}
+
 }  // namespace prismat::testing

@@ -18,6 +18,7 @@
 
 #include "music/engine.h"
 #include "music/loader.h"
+#include "music/core_test_util.h"
 #include "music/mixer.h"
 #include "music/modfile.h"
 #include "platform/faults.h"
@@ -66,13 +67,7 @@ std::vector<std::uint8_t> LeftoverStateModule() {
   p.At(4, 0).effect = 14, p.At(4, 0).param = 0x5F;
   p.At(6, 0).effect = 17, p.At(6, 0).param = 0x0F;
   m.patterns.push_back(p);
-  XmInstrument square;
-  XmSample s;
-  for (int i = 0; i < 32; ++i) s.data.push_back(i < 16 ? 90 : -90);
-  s.loop = kXmLoopForward;
-  s.loopLength = 32;
-  square.samples.push_back(s);
-  m.instruments.push_back(square);
+  m.instruments.push_back(testing::LoopingSquare(90));
   return WriteXm(m);
 }
 

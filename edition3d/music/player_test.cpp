@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "music/memory.h"
+#include "music/core_test_util.h"
 #include "music/mixer.h"
 #include "music/output.h"
 #include "music/song.h"
@@ -31,13 +32,7 @@ std::vector<std::uint8_t> ShortLoopModule() {
   XmPattern p = MakeXmPattern(16, 2);
   for (int row = 0; row < 16; row += 2) p.At(row, row % 4 / 2) = XmCell{49, 1, 0, 0, 0};
   m.patterns.push_back(p);
-  XmInstrument square;
-  XmSample s;
-  for (int i = 0; i < 32; ++i) s.data.push_back(i < 16 ? 40 : -40);
-  s.loop = kXmLoopForward;
-  s.loopLength = 32;
-  square.samples.push_back(s);
-  m.instruments.push_back(square);
+  m.instruments.push_back(testing::LoopingSquare(40));
   return WriteXm(m);
 }
 
