@@ -17,19 +17,33 @@ using e2e::GameProcess;
 using e2e::X11Session;
 using std::chrono::milliseconds;
 
+// How the end check sees that the main loop still runs, beyond the ping.
+enum class Liveness {
+  Caption,   // a caption only the running loop writes
+  Redraws,   // two captures differ within a few seconds
+  PingOnly,  // random keys may leave it paused or stopped, with nothing moving
+};
+
 struct Program {
   const char* name;
   const char* binary;
   const char* windowClass;
   std::vector<const char*> keys;  // Escape is never among them: it ends the program
-  // The caption of a window whose main loop runs.
-  const char* liveCaption;
+  Liveness liveness;
+  const char* liveCaption;  // for Liveness::Caption
+  const char* workDir;      // where it is started
 };
 
-// One row per program; the other editions join with their binaries and captions.
+// One row per program. Kelvo2004's caption never changes, but its balls and its player's
+// figure (turned every 4.1 s) never stand still for long. Kelvo's never changes either, and
+// Space pauses it while game over and a won level stop its timer: its ping must do.
 const Program kPrograms[] = {
     {"prismat", PRISMAT_BINARY, "OpenGL", {"Up", "Down", "Left", "Right", "space", "Return"},
-     R"(^Ringfall   \[\d+ FPS\]$)"},
+     Liveness::Caption, R"(^Ringfall   \[\d+ FPS\]$)", ""},
+    {"Kelvo2004", KELVO2004_BINARY, "large seld", {"Up", "Down", "Left", "Right", "space", "Return"},
+     Liveness::Redraws, "", KELVO2004_DIR},
+    {"Kelvo", KELVO_BINARY, "KELVO", {"Up", "Down", "Left", "Right", "space", "Return"},
+     Liveness::PingOnly, "", ""},
 };
 
 // Test names and messages show the program's name, not the record's bytes.
@@ -61,7 +75,8 @@ TEST_P(RandomKeys, RunsAnswersAndEndsWithEscape) {
   auto start = [&] {
     game.process = std::make_unique<GameProcess>(program.binary, std::vector<std::string>{},
                                                  std::map<std::string, std::optional<std::string>>{
-                                                     {"SDL_AUDIODRIVER", "dummy"}});
+                                                     {"SDL_AUDIODRIVER", "dummy"}},
+                                                 program.workDir);
     ++starts;
     auto w = x.FindWindow(program.windowClass, milliseconds(20000));
     ASSERT_TRUE(w) << program.name << ": no window; stderr:\n" << game.process->Stderr();
@@ -105,10 +120,18 @@ TEST_P(RandomKeys, RunsAnswersAndEndsWithEscape) {
   }
   // Still answering: the window manager's ping, and the caption of a running main loop.
   EXPECT_TRUE(x.Ping(game.window, milliseconds(5000))) << program.name << " does not answer";
-  const std::string caption = x.WaitForName(
-      game.window, [&](const std::string& c) { return std::regex_match(c, live); },
-      milliseconds(5000));
-  EXPECT_TRUE(std::regex_match(caption, live)) << "caption: " << caption;
+  if (program.liveness == Liveness::Caption) {
+    const std::string caption = x.WaitForName(
+        game.window, [&](const std::string& c) { return std::regex_match(c, live); },
+        milliseconds(5000));
+    EXPECT_TRUE(std::regex_match(caption, live)) << "caption: " << caption;
+  } else if (program.liveness == Liveness::Redraws) {
+    x.Focus(game.window);
+    const e2e::Image first = x.Capture(game.window);
+    EXPECT_TRUE(e2e::WaitUntil([&] { return x.Capture(game.window).rgb != first.rgb; },
+                               milliseconds(10000)))
+        << program.name << " no longer redraws";
+  }
   x.Focus(game.window);
   x.Tap("Escape");
   ASSERT_NO_FATAL_FAILURE(ended("after Escape"));
