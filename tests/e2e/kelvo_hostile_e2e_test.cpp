@@ -138,16 +138,9 @@ TEST_P(KelvoHostile, FocusLostAndRegainedMidCut) {
 // Its own X server, killed in the middle of a cut: the game must end by itself, soon,
 // saying why, and not from a signal.
 TEST_P(KelvoHostile, XServerGoneEndsWithAMessage) {
-  int number = 160;
-  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
-         access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) {
-    ++number;
-  }
-  const std::string display = ":" + std::to_string(number);
-  GameProcess server("/usr/bin/Xvfb", {display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  ASSERT_TRUE(e2e::WaitUntil(
-      [&] { return access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0; },
-      milliseconds(10000)));
+  e2e::PrivateXServer server(160);
+  ASSERT_TRUE(server.ok()) << "no X server of our own";
+  const std::string display = server.display();
   std::optional<X11Session> own;
   ASSERT_TRUE(e2e::WaitUntil([&] { own.emplace(display.c_str()); return own->ok(); }, milliseconds(10000)));
   GameProcess g(GetParam().binary, {}, {{"DISPLAY", display}}, GetParam().workDir);
@@ -158,10 +151,7 @@ TEST_P(KelvoHostile, XServerGoneEndsWithAMessage) {
   own->KeyDown("Up");
   std::this_thread::sleep_for(milliseconds(300));
   own.reset();
-  kill(server.pid(), SIGKILL);
-  server.WaitExit(milliseconds(10000));
-  unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
-  unlink(("/tmp/.X" + std::to_string(number) + "-lock").c_str());
+  server.Kill();
   auto code = g.WaitExit(milliseconds(20000));
   ASSERT_TRUE(code) << GetParam().name << " hangs without its X server";
   EXPECT_GT(*code, 0) << "ended by signal " << -*code << ":\n" << g.Stderr();

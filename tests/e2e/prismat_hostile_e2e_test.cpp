@@ -150,16 +150,9 @@ TEST_F(PrismatHostile, UnreadableCurrentDirectory) {
 // Its own X server, killed in the middle of a game: prismat must end by itself, soon,
 // saying why, and not from a signal.
 TEST(PrismatXServerGone, EndsWithAMessage) {
-  int number = 150;
-  while (access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0 ||
-         access(("/tmp/.X" + std::to_string(number) + "-lock").c_str(), F_OK) == 0) {
-    ++number;
-  }
-  const std::string display = ":" + std::to_string(number);
-  GameProcess server("/usr/bin/Xvfb", {display, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
-  ASSERT_TRUE(e2e::WaitUntil(
-      [&] { return access(("/tmp/.X11-unix/X" + std::to_string(number)).c_str(), F_OK) == 0; },
-      milliseconds(10000)));
+  e2e::PrivateXServer server(150);
+  ASSERT_TRUE(server.ok()) << "no X server of our own";
+  const std::string display = server.display();
   std::optional<X11Session> x;
   ASSERT_TRUE(e2e::WaitUntil([&] { x.emplace(display.c_str()); return x->ok(); },
                              milliseconds(10000)));
@@ -175,11 +168,7 @@ TEST(PrismatXServerGone, EndsWithAMessage) {
   x->KeyDown("Up");  // mid-cut
   std::this_thread::sleep_for(milliseconds(300));
   x.reset();
-  kill(server.pid(), SIGKILL);
-  server.WaitExit(milliseconds(10000));
-  // What a killed server leaves behind.
-  unlink(("/tmp/.X11-unix/X" + std::to_string(number)).c_str());
-  unlink(("/tmp/.X" + std::to_string(number) + "-lock").c_str());
+  server.Kill();
   auto code = game.WaitExit(milliseconds(20000));
   ASSERT_TRUE(code) << "prismat hangs without its X server";
   EXPECT_GT(*code, 0) << "ended by signal " << -*code << ":\n" << game.Stderr();

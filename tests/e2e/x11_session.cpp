@@ -24,6 +24,34 @@ extern char** environ;
 
 namespace e2e {
 
+namespace {
+
+std::string XSocket(int number) { return "/tmp/.X11-unix/X" + std::to_string(number); }
+std::string XLock(int number) { return "/tmp/.X" + std::to_string(number) + "-lock"; }
+
+}  // namespace
+
+PrivateXServer::PrivateXServer(int firstNumber) : number_(firstNumber) {
+  while (access(XSocket(number_).c_str(), F_OK) == 0 || access(XLock(number_).c_str(), F_OK) == 0) {
+    ++number_;
+  }
+  display_ = ":" + std::to_string(number_);
+  server_.emplace("/usr/bin/Xvfb",
+                  std::vector<std::string>{display_, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+  ok_ = WaitUntil([&] { return access(XSocket(number_).c_str(), F_OK) == 0; }, milliseconds(10000));
+}
+
+PrivateXServer::~PrivateXServer() { Kill(); }
+
+void PrivateXServer::Kill() {
+  if (!server_) return;
+  if (server_->Running()) kill(server_->pid(), SIGKILL);
+  server_->WaitExit(milliseconds(10000));
+  server_.reset();
+  unlink(XSocket(number_).c_str());
+  unlink(XLock(number_).c_str());
+}
+
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
   auto end = Clock::now() + timeout;
   while (Clock::now() < end) {

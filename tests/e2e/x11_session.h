@@ -115,4 +115,25 @@ std::string SanitizerReport(const std::string& stderrText);
 // Sleeps in small steps until `done` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
 
+// An X server of the test's own, on the first free display number from `firstNumber`,
+// for tests that take the server away from a running game.
+class PrivateXServer {
+ public:
+  explicit PrivateXServer(int firstNumber);
+  ~PrivateXServer();
+  PrivateXServer(const PrivateXServer&) = delete;
+  PrivateXServer& operator=(const PrivateXServer&) = delete;
+
+  bool ok() const { return ok_; }  // its socket appeared in time
+  const std::string& display() const { return display_; }
+  // SIGKILL, as a crashing server goes, then the socket and lock files it leaves behind.
+  void Kill();
+
+ private:
+  int number_ = 0;
+  std::string display_;
+  std::optional<GameProcess> server_;
+  bool ok_ = false;
+};
+
 }  // namespace e2e
