@@ -106,9 +106,9 @@ Rgba Kelvo2004(float u, float v) {
   if (rr < 1) {
     const float nz = std::sqrt(1 - rr);
     const float light = Clamp01(-0.5f * dx - 0.6f * dy + 0.62f * nz);
-    const float spec = std::pow(Clamp01(-0.35f * dx - 0.45f * dy + 0.82f * nz), 24.0f);
+    const float shine = std::pow(Clamp01(-0.35f * dx - 0.45f * dy + 0.82f * nz), 24.0f);
     Rgba ball = Mix(Opaque(0.35f, 0.05f, 0.05f), Opaque(0.95f, 0.25f, 0.2f), light);
-    ball = Mix(ball, Opaque(1, 1, 1), spec);
+    ball = Mix(ball, Opaque(1, 1, 1), shine);
     // Anti-aliased rim.
     ball.a = Clamp01((1 - std::sqrt(rr)) * br * 200.0f);
     c = Mix(c, Opaque(ball.r, ball.g, ball.b), ball.a);
