@@ -37,7 +37,8 @@ PrivateXServer::PrivateXServer(int firstNumber) : number_(firstNumber) {
   }
   display_ = ":" + std::to_string(number_);
   server_.emplace("/usr/bin/Xvfb",
-                  std::vector<std::string>{display_, "-nolisten", "tcp", "-screen", "0", "1024x768x24"});
+                  std::vector<std::string>{display_, "-nolisten", "tcp", "-noreset", "-screen", "0",
+                                           "1024x768x24"});
   ok_ = WaitUntil([&] { return access(XSocket(number_).c_str(), F_OK) == 0; }, milliseconds(10000));
 }
 
