@@ -89,20 +89,11 @@ void TGamer::Step() {
 
 void TGamer::Capture() {
   Cutting = false;
+  // A ball whose nearest cell is not sea (one put back onto land) keeps nothing open.
   for (const TBall* b : Enemies->Balls) {
-    const TCellPos nearest{static_cast<std::int32_t>(std::nearbyint(b->X)),
-                           static_cast<std::int32_t>(std::nearbyint(b->Y))};
-    const std::uint8_t code = Pole->Cells[nearest.x][nearest.y];
-    if (code == CellSea || code == CellMark) {
-      Pole->Fill(nearest, CellSea);
-      continue;
-    }
-    // The nearest cell is land or trail (a ball put back beside captured ground, or one
-    // over the trail): the open cells around its nearest corner hold the ball instead, so
-    // its sea is not captured with the ball inside.
-    for (std::int32_t dx = -1; dx <= 0; ++dx) {
-      for (std::int32_t dy = -1; dy <= 0; ++dy) Pole->Fill({nearest.x + dx, nearest.y + dy}, CellSea);
-    }
+    Pole->Fill(TCellPos{static_cast<std::int32_t>(std::nearbyint(b->X)),
+                        static_cast<std::int32_t>(std::nearbyint(b->Y))},
+               CellSea);
   }
   Pole->Settle();
   // The last column is not counted: 69 columns of land, not 70.

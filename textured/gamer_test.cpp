@@ -154,30 +154,40 @@ TEST_F(GamerTest, ATrailAcrossTheFieldCapturesTheSideWithoutTheBall) {
   EXPECT_EQ(Game->Percent(), captured * 100 / 2520);
 }
 
-TEST_F(GamerTest, ABallOverLandOrTrailStillKeepsItsRegionOpen) {
-  // The cell nearest to a ball's centre may be land (a ball put back on its start point
-  // beside captured ground) or the trail; the sea the ball is in must not be captured.
+TEST_F(GamerTest, OnlyABallWhoseNearestCellIsSeaKeepsItsRegionOpen) {
+  // Land at x 14..20, y 8..12, a trail up the whole of column 30, a second ball right of
+  // it. The sea left of the trail stays open only when ball 0's nearest cell is sea.
+  // Land of columns 0..68 before the capture: 40 + 68 * 2 of the border, 35 of the block.
+  const int landBefore = 40 + 68 * 2 + 35, trail = 38, seaLeft = 29 * 38 - 35, seaRight = 38 * 38;
   const struct {
     const char* what;
     float x, y;
-    TCellPos land;  // {0, 0}: none
+    bool leftKept;
   } cases[] = {
-      {"nearest cell open", 14.3f, 8.3f, {0, 0}},
-      {"nearest cell land", 14, 8, {14, 8}},
-      {"nearest cell the trail", 34.6f, 20.4f, {0, 0}},
+      {"nearest cell open", 13.4f, 8.3f, true},
+      {"a tie going to the even number, onto land", 20.5f, 10.5f, false},
+      {"on land at the block's corner", 14, 8, false},
+      {"nearest cell land, the sea beside it", 13.6f, 7.6f, false},
+      {"nearest cell the trail", 29.6f, 20.4f, false},
   };
   for (const auto& c : cases) {
     Pole->Reset();
-    if (c.land.x) Pole->Cells[c.land.x][c.land.y] = CellLand;
-    for (int y = 1; y <= 38; ++y) Pole->Cells[35][y] = CellTrail;
+    for (int x = 14; x <= 20; ++x)
+      for (int y = 8; y <= 12; ++y) Pole->Cells[x][y] = CellLand;
+    for (int y = 1; y <= 38; ++y) Pole->Cells[30][y] = CellTrail;
+    while (Enemies->Balls.size() < 2) Enemies->AddBall();
     BallAt(c.x, c.y);
-    Player->X = 35;
+    Enemies->Balls[1]->X = 50;
+    Enemies->Balls[1]->Y = 20;
+    Player->X = 30;
     Player->Y = 39;
     Player->Cutting = true;
+    Game->Captured = 0;
     Player->Capture();
-    EXPECT_EQ(CountCells(CellSea), 34 * 38 - (c.land.x ? 1 : 0)) << c.what;
-    EXPECT_EQ(Pole->Cells[static_cast<int>(c.x) - 1][static_cast<int>(c.y)], CellSea) << c.what;
-    for (int x = 35; x < 70; ++x) EXPECT_EQ(Pole->Cells[x][20], CellLand) << c.what << ", column " << x;
+    EXPECT_EQ(CountCells(CellSea), seaRight + (c.leftKept ? seaLeft : 0)) << c.what;
+    EXPECT_EQ(Game->Captured, landBefore + trail + (c.leftKept ? 0 : seaLeft)) << c.what;
+    EXPECT_EQ(Pole->Cells[1][1], c.leftKept ? CellSea : CellLand) << c.what;
+    EXPECT_EQ(Pole->Cells[50][20], CellSea) << c.what;
   }
 }
 
