@@ -145,6 +145,7 @@ void Tresac::LoseLife() {
     MessageTimer = 100;
     MessageText = "Game Over.   Press <Esc>";
     StopTicks = true;
+    GameOver = true;
   } else {
     Reset();
   }

@@ -11,6 +11,7 @@ std::int32_t BonusCountdown = 600;
 bool Paused = false;
 bool StopTicks = false;
 bool LevelDone = false;
+bool GameOver = false;
 bool CapturePending = false;
 bool SpeedBonusOn = false;
 bool SlowBonusOn = false;
@@ -54,7 +55,7 @@ void ResetGlobals() {
   WinWidth = 800;
   WinHeight = 570;
   BonusCountdown = 600;
-  Paused = StopTicks = LevelDone = CapturePending = false;
+  Paused = StopTicks = LevelDone = GameOver = CapturePending = false;
   SpeedBonusOn = SlowBonusOn = QuitFlag = false;
   KeyLeft = KeyRight = KeyUp = KeyDown = false;
   DC = nullptr;

@@ -38,6 +38,7 @@ extern std::int32_t BonusCountdown;  // frames until the next bonus
 extern bool Paused;
 extern bool StopTicks;       // stop the timer after the current frame
 extern bool LevelDone;       // level won: Enter starts the next one
+extern bool GameOver;        // the last life is lost: no tick runs again
 extern bool CapturePending;  // the cutter has been off land since the last capture
 extern bool SpeedBonusOn;
 extern bool SlowBonusOn;

@@ -37,7 +37,8 @@ void OnDestroy(HWND window) {
 void OnKeyDown(HWND window, WPARAM key) {
   switch (key) {
     case VK_RETURN:
-      if (LevelDone) {
+      // A game over is final, even one in the tick Space gave after a won level.
+      if (LevelDone && !GameOver) {
         StopTicks = false;
         LevelDone = false;
         NewLevel();
@@ -48,6 +49,8 @@ void OnKeyDown(HWND window, WPARAM key) {
       QuitFlag = true;
       break;
     case VK_SPACE:
+      // After a game over its frame stays: no more ticks, not even one per Space.
+      if (GameOver) break;
       Paused = !Paused;
       if (Paused) {
         KillTimer(window, GameTimer);

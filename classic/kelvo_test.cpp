@@ -51,6 +51,45 @@ class ShellTest : public ::testing::Test {
     glGetIntegerv(GL_VIEWPORT, v);
     return {v[0], v[1], v[2], v[3]};
   }
+  // After the frame that shows "Game Over" nothing runs again, whatever Space and Enter do;
+  // closing the window (or Escape) still ends the program.
+  void ExpectGameOverFinal(bool byEscape) {
+    ASSERT_EQ(Cutter->Lives, 0);
+    ASSERT_EQ(MessageText, "Game Over.   Press <Esc>");
+    const std::int32_t time = Cutter->Time, x = Cutter->CellX, y = Cutter->CellY;
+    const std::int32_t countdown = BonusCountdown, message = MessageTimer, level = Level, percent = Percent;
+    auto press = [&](int vk) {
+      Key(vk);
+      KeyUpMessage(vk);
+    };
+    for (int i = 0; i < 13; ++i) {
+      press(VK_SPACE);
+      Run(50);
+      press(VK_SPACE);
+      Run(50);
+      press(VK_RETURN);
+      Run(50);
+    }
+    EXPECT_EQ(Cutter->Time, time) << "no tick ran";
+    EXPECT_EQ(Cutter->CellX, x);
+    EXPECT_EQ(Cutter->CellY, y);
+    EXPECT_EQ(BonusCountdown, countdown) << "no frame was drawn over the last one";
+    EXPECT_EQ(MessageTimer, message);
+    EXPECT_EQ(MessageText, "Game Over.   Press <Esc>");
+    EXPECT_EQ(Level, level) << "Enter starts no level";
+    EXPECT_EQ(Percent, percent);
+    EXPECT_EQ(Cutter->Lives, 0);
+    EXPECT_FALSE(Paused);
+    if (byEscape) {
+      PostMessageA(window, WM_KEYDOWN, VK_ESCAPE, 1);
+      RunMessageLoop();
+      EXPECT_TRUE(QuitFlag);
+    } else {
+      PostMessageA(window, WM_CLOSE, 0, 0);
+      EXPECT_EQ(RunMessageLoop(), 0u);
+      EXPECT_FALSE(IsWindow(window));
+    }
+  }
 
   platform::ManualClock clock;
   HWND window = nullptr;
@@ -205,23 +244,54 @@ TEST_F(ShellTest, EnterStartsTheNextLevelOnlyWhenTheLevelIsWon) {
   EXPECT_EQ(MessageTimer, 18) << "the rest of the winning message shows in the new level";
 }
 
-TEST_F(ShellTest, SpaceInAStopRunsExactlyOneTick) {
+TEST_F(ShellTest, SpaceInTheLevelWonStopRunsExactlyOneTick) {
   ASSERT_NO_FATAL_FAILURE(Open());
+  RombCount = 0;
+  Field[40][44] = TrailHead;
+  CapturePending = true;
+  Run(50);
+  ASSERT_TRUE(LevelDone);
+  const int ticks = Ticks();
+  Key(VK_SPACE);
+  Key(VK_SPACE);
+  Run(50);
+  Run(50);
+  Run(50);
+  EXPECT_EQ(Ticks(), ticks + 1) << "one frame, then the stop holds again";
+}
+
+TEST_F(ShellTest, AGameOverOffLandIsFinal) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  // The cutter off land heading up when its time runs out on the last life.
+  RombCount = 0;
+  Field[40][30] = TrailHead;
+  Cutter->X = 40;
+  Cutter->Y = 30;
+  Cutter->CellX = 40;
+  Cutter->CellY = 30;
+  Cutter->DY = -1;
   Cutter->Lives = 1;
   Cutter->Time = 1;
-  Run(50);  // time is up: game over
+  CapturePending = true;
+  Run(50);
   ASSERT_TRUE(StopTicks);
-  EXPECT_EQ(Cutter->Lives, 0);
-  const std::int32_t countdown = BonusCountdown;
+  ExpectGameOverFinal(false);
+}
+
+TEST_F(ShellTest, AGameOverInTheTickSpaceGivesAfterAWonLevelIsFinal) {
+  ASSERT_NO_FATAL_FAILURE(Open());
+  RombCount = 0;
+  Field[40][44] = TrailHead;
+  CapturePending = true;
+  Cutter->Lives = 1;
+  Cutter->Time = 2;
+  Run(50);
+  ASSERT_TRUE(LevelDone);
   Key(VK_SPACE);
   Key(VK_SPACE);
-  Run(50);
-  Run(50);
-  Run(50);
-  EXPECT_EQ(BonusCountdown, countdown - 1) << "one frame, then the stop holds again";
-  EXPECT_EQ(Cutter->Lives, 0);
-  Key(VK_RETURN);
-  EXPECT_EQ(Level, 1) << "Enter does nothing after a game over";
+  Run(50);  // the one tick: time is up on the last life
+  ASSERT_EQ(Cutter->Lives, 0);
+  ExpectGameOverFinal(true);
 }
 
 TEST_F(ShellTest, MinimisedTheLayoutStaysAndTheGameGoesOnRestoredItComesBack) {

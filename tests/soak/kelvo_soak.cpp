@@ -215,7 +215,7 @@ int main(int argc, char** argv) {
       if (key != 0) {
         const bool wasDone = LevelDone;
         WndProc(nullptr, WM_KEYDOWN, key, 0);
-        if (key == VK_SPACE) timerRunning = !Paused;
+        if (key == VK_SPACE && !GameOver) timerRunning = !Paused;
         if (key == VK_RETURN && wasDone) {
           std::memset(Opened, 0, sizeof Opened);
           ++flow.levelsWon;
@@ -230,7 +230,7 @@ int main(int argc, char** argv) {
     clock.AdvanceMs(TickMs);
     if (!timerRunning) {
       // A player at a game over starts the program again after a while.
-      if (StopTicks && !LevelDone && ++stopped > 40) {
+      if (GameOver && ++stopped > 40) {
         newGame();
         counts = CountField();
         stopped = 0;
