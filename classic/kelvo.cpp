@@ -41,6 +41,7 @@ void OnKeyDown(HWND window, WPARAM key) {
       if (LevelDone && !GameOver) {
         StopTicks = false;
         LevelDone = false;
+        Paused = false;
         NewLevel();
         StartTimer(window);
       }

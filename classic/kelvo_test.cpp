@@ -244,7 +244,7 @@ TEST_F(ShellTest, EnterStartsTheNextLevelOnlyWhenTheLevelIsWon) {
   EXPECT_EQ(MessageTimer, 18) << "the rest of the winning message shows in the new level";
 }
 
-TEST_F(ShellTest, SpaceInTheLevelWonStopRunsExactlyOneTick) {
+TEST_F(ShellTest, SpaceInTheLevelWonStopRunsOneTickAndEnterWhilePausedStartsUnpaused) {
   ASSERT_NO_FATAL_FAILURE(Open());
   RombCount = 0;
   Field[40][44] = TrailHead;
@@ -258,6 +258,18 @@ TEST_F(ShellTest, SpaceInTheLevelWonStopRunsExactlyOneTick) {
   Run(50);
   Run(50);
   EXPECT_EQ(Ticks(), ticks + 1) << "one frame, then the stop holds again";
+
+  Key(VK_SPACE);
+  ASSERT_TRUE(Paused);
+  Key(VK_RETURN);
+  EXPECT_EQ(Level, 2);
+  EXPECT_FALSE(Paused) << "the next level starts unpaused";
+  Run(50);
+  EXPECT_EQ(Ticks(), 1);
+  Key(VK_SPACE);
+  EXPECT_TRUE(Paused) << "the player's next Space pauses";
+  Run(500);
+  EXPECT_EQ(Ticks(), 1);
 }
 
 TEST_F(ShellTest, AGameOverOffLandIsFinal) {
