@@ -51,6 +51,14 @@ class ShellTest : public ::testing::Test {
     glGetIntegerv(GL_VIEWPORT, v);
     return {v[0], v[1], v[2], v[3]};
   }
+  // Wins the level in one tick: no rhomb in play, a trail closed on land.
+  void WinTheLevel() {
+    RombCount = 0;
+    Field[40][44] = TrailHead;
+    CapturePending = true;
+    Run(50);
+    ASSERT_TRUE(LevelDone);
+  }
   // After the frame that shows "Game Over" nothing runs again, whatever Space and Enter do;
   // closing the window (or Escape) still ends the program.
   void ExpectGameOverFinal(bool byEscape) {
@@ -222,12 +230,7 @@ TEST_F(ShellTest, EnterStartsTheNextLevelOnlyWhenTheLevelIsWon) {
   Key(VK_RETURN);
   EXPECT_EQ(Level, 1);
 
-  // Win level 1: no rhomb in play, a trail closed on land.
-  RombCount = 0;
-  Field[40][44] = TrailHead;
-  CapturePending = true;
-  Run(50);
-  ASSERT_TRUE(LevelDone);
+  ASSERT_NO_FATAL_FAILURE(WinTheLevel());
   ASSERT_TRUE(StopTicks);
   const int ticks = Ticks();
   Run(500);
@@ -246,11 +249,7 @@ TEST_F(ShellTest, EnterStartsTheNextLevelOnlyWhenTheLevelIsWon) {
 
 TEST_F(ShellTest, SpaceInTheLevelWonStopRunsOneTickAndEnterWhilePausedStartsUnpaused) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  RombCount = 0;
-  Field[40][44] = TrailHead;
-  CapturePending = true;
-  Run(50);
-  ASSERT_TRUE(LevelDone);
+  ASSERT_NO_FATAL_FAILURE(WinTheLevel());
   const int ticks = Ticks();
   Key(VK_SPACE);
   Key(VK_SPACE);
@@ -292,13 +291,9 @@ TEST_F(ShellTest, AGameOverOffLandIsFinal) {
 
 TEST_F(ShellTest, AGameOverInTheTickSpaceGivesAfterAWonLevelIsFinal) {
   ASSERT_NO_FATAL_FAILURE(Open());
-  RombCount = 0;
-  Field[40][44] = TrailHead;
-  CapturePending = true;
   Cutter->Lives = 1;
   Cutter->Time = 2;
-  Run(50);
-  ASSERT_TRUE(LevelDone);
+  ASSERT_NO_FATAL_FAILURE(WinTheLevel());
   Key(VK_SPACE);
   Key(VK_SPACE);
   Run(50);  // the one tick: time is up on the last life
