@@ -1,7 +1,10 @@
 // prismat_e2e_test.cpp -- prismat started and played as a user would, under Xvfb
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <optional>
 #include <regex>
+#include <utility>
 
 #include "x11_session.h"
 
@@ -123,15 +126,52 @@ int CountLifeIcons(const e2e::Image& img) {
   return icons;
 }
 
+constexpr std::uint32_t kPlayerGreen = 0x33E633;  // the marker, a Z, (0.2, 0.9, 0.2)
 constexpr std::uint32_t kEnemyRed = 0xFF4D4D;   // (1.0, 0.3, 0.3)
 constexpr std::uint32_t kHeadline = 0xFFFFFF;   // menu headline
 constexpr std::uint32_t kSelected = 0xFFFF80;   // highlighted menu entry (1, 1, 0.5)
+
+// The field lies below the head-up bar, whose life icons are marker-green too.
+int FieldTop(const e2e::Image& img) { return img.height * 6 / 100; }
+
+// The middle of the marker on the field, or nothing when it is not drawn.
+std::optional<std::pair<int, int>> MarkerAt(const e2e::Image& img) {
+  long sx = 0, sy = 0, n = 0;
+  for (int y = FieldTop(img); y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) {
+      if (img.At(x, y) != kPlayerGreen) continue;
+      sx += x;
+      sy += y;
+      ++n;
+    }
+  }
+  if (n == 0) return std::nullopt;
+  return std::pair{int(sx / n), int(sy / n)};
+}
+
+// Field pixels by their shaded base colour: the light scales the bases by about 0.45
+// (a dark quad edge) to 1.6, so each is told by the ratio of its channels.
+enum class Shade { Open, Wall, Trail, Other };
+Shade ShadeOf(std::uint32_t p) {
+  const int r = int(p >> 16), g = int((p >> 8) & 0xFF), b = int(p & 0xFF);
+  if (r >= 100 && g >= 70 && b <= 30 && r >= g) return Shade::Trail;  // (1.0, 0.8, 0.0)
+  if (g >= 50 && g > 3 * r && g > 3 * b) return Shade::Wall;           // (0.1, 0.6, 0.1)
+  if (std::abs(r - g) <= 2 && std::abs(g - b) <= 2) return Shade::Open;  // (0.2, 0.2, 0.2)
+  return Shade::Other;
+}
+int CountShade(const e2e::Image& img, Shade shade) {
+  int n = 0;
+  for (int y = FieldTop(img); y < img.height; ++y) {
+    for (int x = 0; x < img.width; ++x) n += ShadeOf(img.At(x, y)) == shade;
+  }
+  return n;
+}
 
 void SaveShot(const e2e::Image& shot, const char* name) {
   EXPECT_TRUE(shot.SaveShot(std::string(E2E_SHOT_DIR) + "/" + name));
 }
 
-TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
+TEST_F(PrismatWindow, PlayerWinsLevelZeroThenCapturesACornerAndCutsATrail) {
   x.Focus(window);
   // The menu: headline and the highlighted "NEW GAME".
   e2e::Image menu;
@@ -171,6 +211,66 @@ TEST_F(PrismatWindow, PlayerCrossesTheFieldWinsLevelZeroAndMeetsOneEnemy) {
   ASSERT_TRUE(won) << "level 1 never came";
   SaveShot(next, "prismat-level1");
   EXPECT_EQ(CountLifeIcons(next), 2) << "a won level adds a life";
+  const int borderOnly = CountShade(next, Shade::Wall);
+  ASSERT_GT(borderOnly, 0) << "no border to be seen";
+
+  // Cut off the bottom-left corner, a few rows up and then left to the border, as a
+  // player would: the corner without the enemy becomes wall. An enemy may run into the
+  // trail (a life lost) or sit in the corner (the rest is captured and the level won);
+  // then it is tried again from the start, on the next level if one was won.
+  e2e::Image img;
+  bool captured = false;
+  for (int attempt = 0; attempt < 3 && !captured; ++attempt) {
+    const int lives = CountLifeIcons(x.Capture(window));
+    const int wallBefore = CountShade(x.Capture(window), Shade::Wall);
+    x.Tap("Up");
+    e2e::WaitUntil(
+        [&] {
+          img = x.Capture(window);
+          const auto at = MarkerAt(img);
+          return at && at->second < img.height * 83 / 100;
+        },
+        milliseconds(5000));
+    x.Tap("Left");
+    e2e::WaitUntil(
+        [&] {
+          img = x.Capture(window);
+          const auto at = MarkerAt(img);
+          return CountLifeIcons(img) != lives ||
+                 (at && at->first < img.width * 8 / 100 && CountShade(img, Shade::Trail) == 0);
+        },
+        milliseconds(10000));
+    captured = CountLifeIcons(img) == lives && CountShade(img, Shade::Wall) > wallBefore + 5000;
+  }
+  ASSERT_TRUE(captured) << "no corner captured in three tries";
+
+  // From the left border, up along it and then right across the open area: the picture of
+  // play for the README, a trail cut beside the captured corner.
+  bool cut = false;
+  for (int attempt = 0; attempt < 3 && !cut; ++attempt) {
+    const int lives = CountLifeIcons(x.Capture(window));
+    x.KeyDown("Up");
+    e2e::WaitUntil(
+        [&] {
+          img = x.Capture(window);
+          const auto at = MarkerAt(img);
+          return at && at->second < img.height * 55 / 100;
+        },
+        milliseconds(5000));
+    x.KeyUp("Up");
+    x.Tap("Right");
+    e2e::WaitUntil(
+        [&] {
+          img = x.Capture(window);
+          return CountLifeIcons(img) != lives || CountShade(img, Shade::Trail) > 1500;
+        },
+        milliseconds(5000));
+    cut = CountLifeIcons(img) == lives && CountShade(img, Shade::Trail) > 1500;
+  }
+  ASSERT_TRUE(cut) << "no trail cut in three tries";
+  SaveShot(img, "prismat-play");
+  EXPECT_GT(CountShade(img, Shade::Wall), borderOnly + 5000) << "the captured corner is gone";
+  EXPECT_GT(CountShade(img, Shade::Open), CountShade(img, Shade::Wall)) << "hardly any open area";
 
   x.Tap("Escape");
   auto code = game->WaitExit(milliseconds(10000));

@@ -1,7 +1,7 @@
-// installed_games_test.cpp -- every game installed below the test prefix started as the
+// installed_games_test.cpp -- every game installed below the test prefixes started as the
 // desktop starts it: the Exec line of its entry looked up on a PATH that holds the
-// installed bin/, from a directory of no importance, its window found by the entry's
-// StartupWMClass, ended with Escape
+// installed bin/ and games/ (as a Debian user's PATH holds /usr/games), from a directory of
+// no importance, its window found by the entry's StartupWMClass, ended with Escape
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -61,17 +61,24 @@ std::string OnPath(const std::string& path, const std::string& command) {
   return "";
 }
 
-TEST(InstalledGames, EachStartsFromItsDesktopEntryAndEndsWithEscape) {
-  X11Session x;
-  ASSERT_TRUE(x.ok()) << "no X display (run under tests/with-xvfb)";
-  const fs::path prefix = INSTALL_PREFIX;
+// Each prefix with the directory its games go to.
+struct Layout {
+  const char* prefix;
+  const char* games;
+};
+const Layout kLayouts[] = {{OWN_PREFIX, "bin"}, {SYSTEM_PREFIX, "games"}};
+
+// Starts every game of one installed prefix as its desktop entry does and ends it.
+void StartEachGame(X11Session& x, const Layout& layout) {
+  const fs::path prefix = layout.prefix;
   std::vector<fs::path> files;
   for (const auto& f : fs::directory_iterator(prefix / "share/applications")) files.push_back(f.path());
   std::sort(files.begin(), files.end());
   ASSERT_FALSE(files.empty()) << "no desktop entries below " << prefix;
 
   const char* inherited = std::getenv("PATH");
-  const std::string path = (prefix / "bin").string() + ":" + (inherited ? inherited : "/usr/bin:/bin");
+  const std::string path = (prefix / "bin").string() + ":" + (prefix / "games").string() + ":" +
+                           (inherited ? inherited : "/usr/bin:/bin");
   char pattern[] = "/tmp/installed-games-XXXXXX";
   ASSERT_NE(mkdtemp(pattern), nullptr);
   const fs::path elsewhere = fs::path(pattern) / "some dir";
@@ -83,7 +90,8 @@ TEST(InstalledGames, EachStartsFromItsDesktopEntryAndEndsWithEscape) {
     std::vector<std::string> words = ExecWords(entry.keys.count("Exec") ? entry.keys.at("Exec") : "");
     ASSERT_FALSE(words.empty()) << "no Exec line";
     const std::string program = OnPath(path, words[0]);
-    ASSERT_EQ(fs::path(program).parent_path(), prefix / "bin") << "Exec does not name an installed command";
+    ASSERT_EQ(fs::path(program).parent_path(), prefix / layout.games)
+        << "Exec does not name an installed command";
     ASSERT_TRUE(entry.keys.count("StartupWMClass")) << "no StartupWMClass to find the window by";
 
     GameProcess game(program, {words.begin() + 1, words.end()},
@@ -106,6 +114,15 @@ TEST(InstalledGames, EachStartsFromItsDesktopEntryAndEndsWithEscape) {
   }
   EXPECT_TRUE(fs::is_empty(elsewhere)) << "a game wrote into its working directory";
   fs::remove_all(pattern);
+}
+
+TEST(InstalledGames, EachStartsFromItsDesktopEntryAndEndsWithEscape) {
+  X11Session x;
+  ASSERT_TRUE(x.ok()) << "no X display (run under tests/with-xvfb)";
+  for (const Layout& layout : kLayouts) {
+    SCOPED_TRACE(layout.prefix);
+    StartEachGame(x, layout);
+  }
 }
 
 }  // namespace

@@ -116,35 +116,39 @@ Rgba Kelvo2004(float u, float v) {
   return c;
 }
 
-// Kelvo: square tiles, land rim and captured land in the land colour, sea in green, a
-// burning trail, the cutter, and two rhombs in their slot colours.
+// Kelvo at level 1, in the game's own colours: the land rim and a captured corner, the
+// sea with its lighter ring of edge cells along the land, a trail (drawn in the land
+// colour, as the game draws it) up from the rim to the cutter, and the level's two
+// rhombs in the colours of their slots, flat as the game fills them.
 Rgba Kelvo(float u, float v) {
   const int cells = 12;
+  const auto land = [](int x, int y) {
+    return x <= 0 || y <= 0 || x >= cells - 1 || y >= cells - 1 || (x >= 8 && y <= 4);
+  };
   const int cx = std::min(cells - 1, int(u * cells)), cy = std::min(cells - 1, int(v * cells));
-  const float fx = u * cells - cx, fy = v * cells - cy;
-  const bool land = cx == 0 || cy == 0 || cx == cells - 1 || cy == cells - 1 ||
-                    (cx >= 8 && cy <= 4);
-  const bool burning = cx == 4 && cy >= 7 && cy <= 10;
-  const bool trail = (cx == 4 && cy >= 5 && cy < 7) || (cy == 5 && cx > 4 && cx <= 6);
-  Rgba c = land || trail ? Opaque(0.0f, 0.3f, 0.3f) : Opaque(0.2f, 0.6f, 0.0f);
-  if (burning) c = Opaque(0.7f, 0.1f, 0.1f);
-  if (!land && !trail && !burning && (cx == 1 || cy == 1 || cx == cells - 2 || cy == cells - 2)) {
-    c = Opaque(0.3f, 0.7f, 0.0f);  // the sea cells next to land carry edge codes
+  const bool trail = cx == 5 && cy >= 8 && cy <= 10;
+  const Rgba landColour = Opaque(0.0f, 0.3f, 0.3f), sea = Opaque(0.2f, 0.6f, 0.0f),
+             edge = Opaque(0.3f, 0.7f, 0.0f), cutter = Opaque(0.9f, 0.7f, 0.9f);
+  Rgba c = sea;
+  if (land(cx, cy) || trail) {
+    c = landColour;
+  } else {
+    for (int dy = -1; dy <= 1; ++dy) {
+      for (int dx = -1; dx <= 1; ++dx) {
+        if (land(cx + dx, cy + dy)) c = edge;
+      }
+    }
   }
-  // Square points with a dark gap between them.
-  if (fx < 0.08f || fy < 0.08f) c = Scaled(c, 0.45f);
-  // The cutter at the trail's head.
-  if (cx == 7 && cy == 5 && fx >= 0.08f && fy >= 0.08f) c = Opaque(0.9f, 0.7f, 0.9f);
+  if (cx == 5 && cy == 7) c = cutter;
 
   struct Rhomb {
-    float x, y, rx, ry;
+    float x, y, r;
     Rgba colour;
   };
-  const Rhomb rhombs[] = {{0.36f, 0.3f, 0.17f, 0.17f, Opaque(0.9f, 0.5f, 0.0f)},
-                          {0.7f, 0.72f, 0.13f, 0.13f, Opaque(0.1f, 0.2f, 0.7f)}};
+  const Rhomb rhombs[] = {{0.36f, 0.3f, 0.17f, Opaque(0.9f, 0.5f, 0.0f)},
+                          {0.7f, 0.72f, 0.14f, Opaque(0.7f, 0.0f, 0.0f)}};
   for (const Rhomb& r : rhombs) {
-    const float k = std::fabs(u - r.x) / r.rx + std::fabs(v - r.y) / r.ry;
-    if (k < 1) c = k > 0.86f ? Scaled(r.colour, 0.6f) : Scaled(r.colour, 1.15f - 0.3f * k);
+    if (std::fabs(u - r.x) + std::fabs(v - r.y) < r.r) c = r.colour;
   }
   return c;
 }

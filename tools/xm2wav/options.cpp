@@ -13,7 +13,8 @@ const char kUsage[] =
     "Renders N seconds (default 60) of the module as 16-bit stereo 44100 Hz PCM.\n"
     "OUTPUT - writes the WAV to standard output. A file (also one named through symbolic\n"
     "links, which stay) is replaced only once complete and keeps its permissions; a\n"
-    "character device or FIFO, such as /dev/null, is written in place.\n";
+    "character device or FIFO, such as /dev/null, is written in place.\n"
+    "xm2wav --version prints the name and the version of xm2wav.\n";
 
 namespace {
 
@@ -47,6 +48,9 @@ bool ParseOptions(int argc, char** argv, Options& options, std::string& error) {
       optionsEnded = true;
     } else if (!optionsEnded && (std::strcmp(arg, "--help") == 0 || std::strcmp(arg, "-h") == 0)) {
       options.help = true;
+      return true;
+    } else if (!optionsEnded && std::strcmp(arg, "--version") == 0) {
+      options.version = true;
       return true;
     } else if (!optionsEnded && std::strcmp(arg, "--seconds") == 0) {
       if (i + 1 >= argc) {

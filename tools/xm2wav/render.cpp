@@ -14,6 +14,7 @@
 #include "music/mixer.h"
 #include "music/engine.h"
 #include "music/modfile.h"
+#include "trilogy_version.h"
 #include "xm2wav/xm2wav.h"
 
 namespace prismat::xm2wav {
@@ -306,6 +307,10 @@ int Main(int argc, char** argv) {
   }
   if (options.help) {
     std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (options.version) {
+    std::fputs("xm2wav (trilogy) " TRILOGY_VERSION "\n", stdout);
     return 0;
   }
   if (!Render(options, error)) {

@@ -12,6 +12,7 @@ struct Options {
   std::string output;  // "-" for standard output
   uint64_t frames = 60 * 44100;
   bool help = false;
+  bool version = false;
 };
 
 // Fills options from the command line; on a mistake returns false with a one-line reason.
