@@ -2,12 +2,14 @@
 #include "audio.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <pthread.h>
 #include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <system_error>
 
 #include "faults.h"
@@ -66,6 +68,23 @@ void Play(void* user, Uint8* stream, int length) {
   out->played.fetch_add(done, std::memory_order_release);
 }
 
+// alsa-lib writes its own complaints to standard error (eight lines when there is no
+// card at all), from whichever thread calls it, SDL's device scan included. A failed open
+// reaches the caller through SDL anyway, so the library's handler is replaced by a silent
+// one before SDL loads it. Our reference keeps the library, and so the handler, loaded.
+void AlsaQuiet(const char*, int, const char*, int, const char*, ...) {}
+
+void SilenceAlsa() {
+  static std::once_flag once;
+  std::call_once(once, [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL);
+    if (alsa == nullptr) return;  // no ALSA: nothing to silence
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) set(AlsaQuiet);
+  });
+}
+
 bool Queued(WaveOutObject* out) {
   SDL_LockAudioDevice(out->device);
   const bool queued = out->buffer != nullptr;
@@ -88,6 +107,7 @@ MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format,
   if (!FormatSupported(*format)) return WAVERR_BADFORMAT;
   if (platform::FaultActive(platform::Fault::AudioOpen)) return MMSYSERR_NODRIVER;
 
+  SilenceAlsa();
   // Only the audio subsystem: the window layer owns video and must not be disturbed.
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) return MMSYSERR_NODRIVER;
   auto* device = new WaveOutObject;

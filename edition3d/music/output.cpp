@@ -1,6 +1,8 @@
 // output.cpp -- wave output streaming and the player thread
 #include "music/output.h"
 
+#include <cstdio>
+
 #include "music/engine.h"
 #include "music/loader.h"
 #include "music/mixer.h"
@@ -67,6 +69,7 @@ bool SongPlay(MusicSong* song) {
   if (waveOutOpen(&Output.stream, WAVE_MAPPER, &format, 0, 0, CALLBACK_NULL) !=
       MMSYSERR_NOERROR) {
     Output.stream = nullptr;
+    std::fputs("prismat: no sound device: playing without music\n", stderr);
     return false;  // the table and the current song go with the next SongStop
   }
 

@@ -164,25 +164,31 @@ INSTANTIATE_TEST_SUITE_P(Games, KelvoHostile, ::testing::ValuesIn(kGames),
                          [](const auto& row) { return std::string(row.param.name); });
 
 // Kelvo reads no files: a current directory removed under it, or closed to it (mode 000,
-// as a user the mode applies to: root reads every directory), changes nothing.
+// as a user the mode applies to: see e2e::Outsider), changes nothing.
 TEST(KelvoHostileDirectory, UnreadableCurrentDirectoryChangesNothing) {
   X11Session x;
   ASSERT_TRUE(x.ok());
   const std::string base = TempDir("kelvo-cwd");
   ASSERT_FALSE(base.empty());
   fs::create_directories(base + "/closed");
-  chmod((base + "/closed").c_str(), 0);
   chmod(base.c_str(), 0755);
-  std::vector<std::pair<const char*, std::string>> cases = {
+  e2e::Outsider outsider;
+  ASSERT_EQ(outsider.problem(), "");
+  struct Case {
+    const char* name;
+    std::string script;
+    std::map<std::string, std::optional<std::string>> env;
+  };
+  const std::vector<Case> cases = {
       {"removed", "mkdir " + base + "/gone && cd " + base + "/gone && rmdir " + base + "/gone && exec " +
-                      KELVO_BINARY}};
-  if (access("/usr/bin/setpriv", X_OK) == 0) {
-    cases.push_back({"mode 000", "cd " + base + "/closed && exec /usr/bin/setpriv --reuid=65534 "
-                                 "--regid=65534 --clear-groups " KELVO_BINARY});
-  }
-  for (const auto& [name, script] : cases) {
-    SCOPED_TRACE(name);
-    GameProcess game("/bin/sh", {"-c", script});
+                      e2e::ShellQuote(KELVO_BINARY), {}},
+      {"mode 000", "cd " + base + "/closed && chmod 000 . && exec " + outsider.Command(KELVO_BINARY),
+       outsider.env()},
+  };
+  std::printf("mode 000 as %s\n", outsider.who().c_str());
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    GameProcess game("/bin/sh", {"-c", c.script}, c.env);
     auto w = x.FindWindow("KELVO", milliseconds(20000));
     ASSERT_TRUE(w) << game.Stderr();
     x.Focus(*w);
@@ -200,6 +206,7 @@ struct PictureCase {
   std::string script;  // run in a folder holding a copy of the pictures
   int code;
   const char* file;
+  std::map<std::string, std::optional<std::string>> env = {};
 };
 
 void ExpectRunError(const PictureCase& c) {
@@ -212,7 +219,7 @@ void ExpectRunError(const PictureCase& c) {
   for (const auto& entry : fs::directory_iterator(KELVO2004_DIR)) {
     if (entry.path().extension() == ".bmp") fs::copy_file(entry.path(), fs::path(dir) / entry.path().filename());
   }
-  GameProcess game("/bin/sh", {"-c", c.script}, {}, dir);
+  GameProcess game("/bin/sh", {"-c", c.script}, c.env, dir);
   auto box = x.FindWindowByName("Error", milliseconds(20000));
   if (box) x.Close(*box);
   auto code = game.WaitExit(milliseconds(10000));
@@ -249,14 +256,15 @@ TEST(Kelvo2004HostilePictures, MissingCutAndLyingPicturesEndWithTheErrorReport) 
 // The current directory removed under it, or closed to it: the first picture cannot be
 // read, and the report says why.
 TEST(Kelvo2004HostilePictures, UnreadableCurrentDirectoryEndsWithTheErrorReport) {
-  const std::string game = KELVO2004_BINARY;
-  std::vector<PictureCase> cases = {
-      {"removed", "mkdir gone && cd gone && rmdir ../gone && exec " + game, 2, "navy.bmp"},
+  e2e::Outsider outsider;
+  ASSERT_EQ(outsider.problem(), "");
+  const std::vector<PictureCase> cases = {
+      {"removed", "mkdir gone && cd gone && rmdir ../gone && exec " + e2e::ShellQuote(KELVO2004_BINARY), 2,
+       "navy.bmp"},
+      {"mode 000", "chmod 000 . && exec " + outsider.Command(KELVO2004_BINARY), 5, "navy.bmp",
+       outsider.env()},
   };
-  if (access("/usr/bin/setpriv", X_OK) == 0) {
-    cases.push_back({"mode 000", "chmod 000 . && exec /usr/bin/setpriv --reuid=65534 --regid=65534 "
-                                 "--clear-groups " + game, 5, "navy.bmp"});
-  }
+  std::printf("mode 000 as %s\n", outsider.who().c_str());
   for (const PictureCase& c : cases) ExpectRunError(c);
 }
 

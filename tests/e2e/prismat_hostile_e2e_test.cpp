@@ -52,9 +52,11 @@ int MenuHighlight(const e2e::Image& shot) { return CountColour(shot, 0xFFFF80); 
 
 class PrismatHostile : public ::testing::Test {
  protected:
-  void Start(const std::string& path = PRISMAT_BINARY, const std::vector<std::string>& args = {}) {
+  void Start(const std::string& path = PRISMAT_BINARY, const std::vector<std::string>& args = {},
+             std::map<std::string, std::optional<std::string>> env = {}) {
     ASSERT_TRUE(x.ok()) << "no X display (run under tests/with-xvfb)";
-    game = std::make_unique<GameProcess>(path, args, kQuietEnv);
+    env.insert(kQuietEnv.begin(), kQuietEnv.end());
+    game = std::make_unique<GameProcess>(path, args, env);
     auto w = x.FindWindow("OpenGL", milliseconds(20000));
     ASSERT_TRUE(w) << "no window; stderr:\n" << game->Stderr();
     window = *w;
@@ -118,28 +120,30 @@ TEST_F(PrismatHostile, FocusLostAndRegainedMidCut) {
 }
 
 // The current directory removed under the program, or closed to it (mode 000, and a
-// user the mode applies to: root reads every directory).
+// user the mode applies to: see e2e::Outsider).
 TEST_F(PrismatHostile, UnreadableCurrentDirectory) {
   const std::string base = std::filesystem::temp_directory_path() / ("prismat-cwd-" + std::to_string(getpid()));
   std::filesystem::remove_all(base);
   std::filesystem::create_directories(base + "/closed");
-  chmod((base + "/closed").c_str(), 0);
+  chmod(base.c_str(), 0755);
+  e2e::Outsider outsider;
+  ASSERT_EQ(outsider.problem(), "");
   struct Case {
     const char* name;
     std::string script;
+    std::map<std::string, std::optional<std::string>> env;
   };
-  const std::string binary = PRISMAT_BINARY;
-  std::vector<Case> cases = {
+  const std::string binary = e2e::ShellQuote(PRISMAT_BINARY);
+  const std::vector<Case> cases = {
       {"removed", "cd " + base + "/gone 2>/dev/null || { mkdir " + base + "/gone && cd " + base +
-                      "/gone; } && rmdir " + base + "/gone && exec " + binary},
+                      "/gone; } && rmdir " + base + "/gone && exec " + binary, {}},
+      {"mode 000", "cd " + base + "/closed && chmod 000 . && exec " + outsider.Command(PRISMAT_BINARY),
+       outsider.env()},
   };
-  if (access("/usr/bin/setpriv", X_OK) == 0) {
-    cases.push_back({"mode 000", "cd " + base + "/closed && exec /usr/bin/setpriv --reuid=65534 "
-                                 "--regid=65534 --clear-groups " + binary});
-  }
+  std::printf("mode 000 as %s\n", outsider.who().c_str());
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    ASSERT_NO_FATAL_FAILURE(Start("/bin/sh", {"-c", c.script}));
+    ASSERT_NO_FATAL_FAILURE(Start("/bin/sh", {"-c", c.script}, c.env));
     ExpectAnswering(x, window, "in a current directory it cannot read");
     EscapeEndsWithZero(x, window, *game);
   }

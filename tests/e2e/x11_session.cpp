@@ -9,6 +9,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -16,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <thread>
@@ -51,6 +53,103 @@ void PrivateXServer::Kill() {
   server_.reset();
   unlink(XSocket(number_).c_str());
   unlink(XLock(number_).c_str());
+}
+
+namespace {
+
+constexpr const char* kSetpriv = "/usr/bin/setpriv";
+const std::string kOutsiderId = "65534";
+
+// The first folder from `dir` up that others may not pass through, or "".
+std::string ClosedToOthers(const std::filesystem::path& dir) {
+  for (std::filesystem::path p = dir;; p = p.parent_path()) {
+    struct stat st {};
+    if (stat(p.c_str(), &st) != 0 || (st.st_mode & S_IXOTH) == 0) return p.string();
+    if (p == p.root_path()) return "";
+  }
+}
+
+}  // namespace
+
+std::string ShellQuote(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
+}
+
+Outsider::Outsider() {
+  if (geteuid() != 0) return;
+  if (access(kSetpriv, X_OK) != 0) {
+    problem_ = std::string("root enters every folder, so this needs another user through ") +
+               kSetpriv + " (util-linux), which is missing";
+    return;
+  }
+  std::string pattern = std::filesystem::temp_directory_path() / "e2e-outsider-XXXXXX";
+  if (mkdtemp(pattern.data()) == nullptr) {
+    problem_ = "cannot make a folder for user " + kOutsiderId + "'s copies: " + std::strerror(errno);
+    return;
+  }
+  dir_ = pattern;
+  chmod(dir_.c_str(), 0755);
+  if (const std::string closed = ClosedToOthers(dir_); !closed.empty()) {
+    problem_ = "user " + kOutsiderId + " cannot reach its copies in " + dir_ + ": " + closed +
+               " is closed to others (set TMPDIR to an open folder)";
+    return;
+  }
+  // The sanitizer reads its suppressions at start and stops when it cannot.
+  if (const char* options = std::getenv("LSAN_OPTIONS")) {
+    std::string text = options;
+    const std::string key = "suppressions=";
+    for (std::size_t at = 0;;) {
+      const std::size_t end = std::min(text.find(':', at), text.size());
+      if (text.compare(at, key.size(), key) == 0) {
+        const std::size_t begin = at + key.size();
+        text.replace(begin, end - begin, Readable(text.substr(begin, end - begin)));
+        break;
+      }
+      if (end == text.size()) break;
+      at = end + 1;
+    }
+    env_["LSAN_OPTIONS"] = text;
+  }
+}
+
+Outsider::~Outsider() {
+  std::error_code ignored;
+  if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
+}
+
+std::string Outsider::who() const {
+  return dir_.empty() ? "this user itself (uid " + std::to_string(geteuid()) + ")"
+                      : "user " + kOutsiderId + " through setpriv";
+}
+
+std::string Outsider::Readable(const std::string& path) {
+  namespace fs = std::filesystem;
+  if (dir_.empty()) return path;
+  // A folder per copy: two files of one name stay apart.
+  fs::path folder = fs::path(dir_) / std::to_string(std::distance(fs::directory_iterator(dir_),
+                                                                  fs::directory_iterator()));
+  std::error_code error;
+  fs::create_directory(folder, error);
+  fs::permissions(folder, fs::perms(0755), error);
+  const fs::path copy = folder / fs::path(path).filename();
+  fs::copy_file(path, copy, error);
+  if (error) {
+    if (problem_.empty()) problem_ = "cannot copy " + path + " for user " + kOutsiderId + ": " + error.message();
+    return path;
+  }
+  fs::perms mode = fs::status(path).permissions() | fs::perms::others_read;
+  if ((mode & fs::perms::owner_exec) != fs::perms::none) mode |= fs::perms::others_exec;
+  fs::permissions(copy, mode, error);
+  return copy.string();
+}
+
+std::string Outsider::Command(const std::string& program) {
+  const std::string path = ShellQuote(Readable(program));
+  if (dir_.empty()) return path;
+  return std::string(kSetpriv) + " --reuid=" + kOutsiderId + " --regid=" + kOutsiderId +
+         " --clear-groups " + path;
 }
 
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {

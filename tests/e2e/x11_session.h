@@ -112,6 +112,38 @@ class X11Session {
 // standard error, or an empty string.
 std::string SanitizerReport(const std::string& stderrText);
 
+// A user that a closed folder keeps out, for the cases of a folder a program cannot read
+// or write. Root reads and writes every folder, so as root it is user 65534 through
+// setpriv, and that user cannot read inside a private home: the programs it runs, the
+// files they read and the sanitizer's suppression file are copied into a folder of its
+// own that everyone can read. Any other user is kept out itself and runs them in place.
+class Outsider {
+ public:
+  Outsider();
+  ~Outsider();  // the copies go
+  Outsider(const Outsider&) = delete;
+  Outsider& operator=(const Outsider&) = delete;
+
+  // Why programs cannot run as that user; empty when they can.
+  const std::string& problem() const { return problem_; }
+  // Who runs them, for the test's output.
+  std::string who() const;
+  // A path to the bytes of `path` that the user can read: a copy, as root.
+  std::string Readable(const std::string& path);
+  // Words for sh -c that run `program` (a copy of it, as root) as the user.
+  std::string Command(const std::string& program);
+  // The environment to start them with (LSAN_OPTIONS naming the readable suppressions).
+  const std::map<std::string, std::optional<std::string>>& env() const { return env_; }
+
+ private:
+  std::string dir_;  // the copies; empty when not root
+  std::string problem_;
+  std::map<std::string, std::optional<std::string>> env_;
+};
+
+// `text` quoted for sh.
+std::string ShellQuote(const std::string& text);
+
 // Sleeps in small steps until `done` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
 

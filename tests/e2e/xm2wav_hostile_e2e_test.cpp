@@ -38,7 +38,7 @@ struct Case {
   std::string script;   // run by /bin/sh -c
   std::string output;   // as the user named it, or "standard output"
   int error;            // the errno whose text the message carries
-  bool needsOtherUser;  // a mode that root would ignore
+  std::map<std::string, std::optional<std::string>> env = {};
 };
 
 TEST(Xm2wavHostile, FailsWithOneClearLineAndLosesNothing) {
@@ -46,33 +46,37 @@ TEST(Xm2wavHostile, FailsWithOneClearLineAndLosesNothing) {
   fs::remove_all(base);
   const std::string dir = base + "/out";
   fs::create_directories(dir);
+  chmod(base.c_str(), 0755);
+  chmod(dir.c_str(), 0755);
   // An earlier render the failed ones must not destroy.
   { std::ofstream(dir + "/theme.wav") << "an earlier render"; }
   const std::string xm2wav = XM2WAV_BINARY, theme = THEME_XM;
-  const std::string asNobody = "/usr/bin/setpriv --reuid=65534 --regid=65534 --clear-groups ";
+  // A mode that root would ignore: see e2e::Outsider.
+  e2e::Outsider outsider;
+  ASSERT_EQ(outsider.problem(), "");
+  const std::string outsiderRender =
+      outsider.Command(XM2WAV_BINARY) + " --seconds 1 " + e2e::ShellQuote(outsider.Readable(theme));
+  std::printf("read-only directory as %s\n", outsider.who().c_str());
   const std::vector<Case> cases = {
       {"full device", "exec " + xm2wav + " --seconds 3 " + theme + " - >/dev/full",
-       "standard output", ENOSPC, false},
+       "standard output", ENOSPC},
       // dash counts ulimit -f in 512-byte blocks: 32 KiB, a fifth of a second.
       {"file size limit reached", "trap '' XFSZ; ulimit -f 64; exec " + xm2wav + " --seconds 3 " +
                                       theme + " " + dir + "/theme.wav",
-       dir + "/theme.wav", EFBIG, false},
-      {"read-only directory",
-       "chmod 555 " + dir + " && exec " + asNobody + xm2wav + " --seconds 1 " + theme + " " + dir +
-           "/theme.wav",
-       dir + "/theme.wav", EACCES, true},
+       dir + "/theme.wav", EFBIG},
+      {"read-only directory", "chmod 555 " + dir + " && exec " + outsiderRender + " " + dir + "/theme.wav",
+       dir + "/theme.wav", EACCES, outsider.env()},
       {"missing directory", "exec " + xm2wav + " --seconds 1 " + theme + " " + dir + "/none/theme.wav",
-       dir + "/none/theme.wav", ENOENT, false},
+       dir + "/none/theme.wav", ENOENT},
       {"removed current directory",
        "mkdir " + base + "/cwd && cd " + base + "/cwd && rmdir " + base + "/cwd && exec " + xm2wav +
            " --seconds 1 " + theme + " theme.wav",
-       "theme.wav", ENOENT, false},
+       "theme.wav", ENOENT},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    if (c.needsOtherUser && access("/usr/bin/setpriv", X_OK) != 0) continue;
     const auto before = Contents(base);
-    GameProcess run("/bin/sh", {"-c", c.script});
+    GameProcess run("/bin/sh", {"-c", c.script}, c.env);
     auto code = run.WaitExit(milliseconds(60000));
     chmod(dir.c_str(), 0755);
     ASSERT_TRUE(code) << "xm2wav hangs";
