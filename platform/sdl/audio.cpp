@@ -1,5 +1,5 @@
 // audio.cpp -- wave-out audio over an SDL audio callback
-#include "audio.h"
+#include "platform/audio.h"
 
 #include <SDL.h>
 #include <pthread.h>
@@ -10,7 +10,7 @@
 #include <cstring>
 #include <system_error>
 
-#include "faults.h"
+#include "platform/faults.h"
 
 struct WaveOutObject {
   SDL_AudioDeviceID device = 0;

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "wintypes.h"
+#include "platform/wintypes.h"
 
 struct DeviceContextObject {
   HWND window = nullptr;

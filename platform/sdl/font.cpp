@@ -1,5 +1,5 @@
 // font.cpp -- system fonts through fontconfig, glyph bitmaps through FreeType
-#include "font.h"
+#include "platform/font.h"
 
 #include <GL/gl.h>
 #include <fontconfig/fontconfig.h>
@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "window_internal.h"
+#include "platform/codepage.h"
+#include "platform/sdl/window_internal.h"
 
 struct GdiObject {
   std::string file;  // what fontconfig found for the face

@@ -1,5 +1,5 @@
 // window.cpp -- windows, the message queue and timers over SDL's video subsystem
-#include "window.h"
+#include "platform/window.h"
 
 #include <SDL.h>
 
@@ -11,10 +11,10 @@
 #include <set>
 #include <string>
 
-#include "clock.h"
-#include "codepage.h"
-#include "faults.h"
-#include "window_internal.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/faults.h"
+#include "platform/sdl/window_internal.h"
 
 struct InstanceObject {};
 struct CursorObject {

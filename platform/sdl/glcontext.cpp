@@ -1,10 +1,10 @@
 // glcontext.cpp -- pixel formats and OpenGL contexts over SDL's GL support
-#include "glcontext.h"
+#include "platform/glcontext.h"
 
 #include <SDL.h>
 
-#include "faults.h"
-#include "window_internal.h"
+#include "platform/faults.h"
+#include "platform/sdl/window_internal.h"
 
 struct GlContextObject {
   SDL_GLContext context;
