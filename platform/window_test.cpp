@@ -5,10 +5,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/glcontext.h"
+#include "tests/support/gl_test_window.h"
 
 namespace {
 
@@ -245,6 +248,119 @@ TEST_F(WindowTest, ClassCannotBeRegisteredTwiceOrUnregisteredWhileInUse) {
 TEST_F(WindowTest, ScreenMetricsComeFromTheDisplay) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
   EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+}
+
+// The games' loops look without waiting; the queue makes a look wait only when the
+// program did nothing since its last empty look. The manual clock is moved by each wait.
+TEST_F(WindowTest, AnIdleLookWaitsUntilAMillisecondBeforeTheNextTimer) {
+  HWND w = Create();
+  clock.idleAdvances = true;
+  SetTimer(w, 1, 50, nullptr);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(clock.idleWaits.empty()) << "the first empty look answers at once";
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(clock.idleWaits, std::vector<std::uint32_t>{49});
+  EXPECT_EQ(clock.ticks, 49u) << "the wait ran past the timer's deadline";
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(clock.idleWaits.size(), 1u) << "the last millisecond is looked at, not waited";
+  clock.AdvanceMs(1);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(clock.ticks, 50u);
+
+  // A look that waits and finds the timer due hands it out from the same look.
+  clock.AdvanceMs(30);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // after a message: no wait
+  clock.idleWaits.clear();
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(clock.idleWaits, std::vector<std::uint32_t>{19});
+
+  // Without a timer a wait lasts at most 100 ms; a look with a filter or without
+  // PM_REMOVE never waits.
+  KillTimer(w, 1);
+  clock.idleWaits.clear();
+  PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+  EXPECT_EQ(clock.idleWaits, std::vector<std::uint32_t>{100});
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  PeekMessageA(&msg, w, 0, 0, PM_REMOVE);
+  PeekMessageA(&msg, w, 0, 0, PM_REMOVE);
+  PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE);
+  PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE);
+  EXPECT_EQ(clock.idleWaits.size(), 1u);
+}
+
+TEST_F(WindowTest, ALoopThatDrawsOrTakesMessagesBetweenLooksNeverWaits) {
+  testing_support::GlTestWindow gl(32, 32);
+  ASSERT_TRUE(gl.ok());
+  clock.idleAdvances = true;
+  SetTimer(gl.window(), 1, 1000, nullptr);
+  MSG msg;
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    SwapBuffers(gl.dc());
+  }
+  for (int i = 0; i < 100; ++i) {
+    PostMessageA(gl.window(), WM_USER, 0, 0);
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  }
+  EXPECT_TRUE(clock.idleWaits.empty());
+  EXPECT_EQ(clock.ticks, 0u);
+}
+
+// A manual clock that really waits, while another thread gives the window system an
+// event: the event must end the wait, so the clock does not move.
+struct EventDuringWait : platform::ManualClock {
+  SDL_Event event{};
+  bool armed = false;
+  void Idle(std::uint32_t ms, bool (*wait)(std::uint32_t)) override {
+    idleWaits.push_back(ms);
+    std::thread pusher;
+    if (armed) pusher = std::thread([this] { SDL_PushEvent(&event); });
+    armed = false;
+    bool came = wait(ms);
+    if (pusher.joinable()) pusher.join();
+    if (!came) AdvanceMs(ms);
+  }
+};
+
+TEST_F(WindowTest, AKeyOrWindowEventEndsAWaitAtOnce) {
+  HWND w = Create();
+  EventDuringWait waiting;
+  platform::SetTimeSource(&waiting);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = platform::SdlWindowId(w);
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.sym = SDLK_SPACE;
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.windowID = platform::SdlWindowId(w);
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  struct Case {
+    SDL_Event event;
+    UINT message;
+    WPARAM wParam;
+  };
+  for (const Case& c : {Case{key, WM_KEYDOWN, VK_SPACE}, Case{focus, WM_ACTIVATEAPP, TRUE}}) {
+    SCOPED_TRACE(c.message);
+    Drain();
+    PostMessageA(w, WM_USER, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    waiting.event = c.event;
+    waiting.armed = true;
+    waiting.idleWaits.clear();
+    const std::uint32_t before = waiting.ticks;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(waiting.idleWaits, std::vector<std::uint32_t>{100}) << "no wait was made";
+    EXPECT_EQ(msg.message, c.message);
+    EXPECT_EQ(msg.wParam, c.wParam);
+    EXPECT_EQ(waiting.ticks, before) << "the wait ran its whole length despite the event";
+  }
 }
 
 }  // namespace

@@ -111,5 +111,6 @@ BOOL SwapBuffers(HDC dc) {
   WindowObject* w = platform::WindowOfDC(dc);
   if (!w) return FALSE;
   SDL_GL_SwapWindow(w->sdl);
+  platform::NoteFrameShown();
   return TRUE;
 }

@@ -8,6 +8,7 @@
 #include <deque>
 
 #include "platform/clock.h"
+#include "platform/idle.h"
 #include "platform/sdl/keys.h"
 #include "platform/sdl/window_internal.h"
 
@@ -18,6 +19,7 @@ struct MessageQueue {
   std::deque<MSG> messages;
   bool quitPosted = false;
   int quitCode = 0;
+  IdleRule idle;
 };
 
 MessageQueue& Queue() {
@@ -45,6 +47,8 @@ void ForgetMessagesOf(HWND window) {
 }
 
 void ResetQueue() { Queue() = MessageQueue{}; }
+
+void NoteFrameShown() { Queue().idle.FrameShown(); }
 
 namespace {
 
@@ -165,21 +169,15 @@ bool TakeTimer(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remov
   return false;
 }
 
-}  // namespace
-}  // namespace platform
-
-using platform::LiveWindow;
-
-BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-  if (!msg) return FALSE;
-  auto& q = platform::Queue();
-  bool remove = (removeMessage & PM_REMOVE) != 0;
-  platform::PumpEvents();
+// The first message the look asks for: input and posted messages, then WM_QUIT, then
+// a due timer.
+bool Take(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
+  auto& q = Queue();
   for (auto it = q.messages.begin(); it != q.messages.end(); ++it) {
-    if (!platform::Matches(*it, window, filterMin, filterMax)) continue;
+    if (!Matches(*it, window, filterMin, filterMax)) continue;
     *msg = *it;
     if (remove) q.messages.erase(it);
-    return TRUE;
+    return true;
   }
   if (q.quitPosted && !window &&
       ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
@@ -188,9 +186,69 @@ BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT re
     msg->wParam = static_cast<WPARAM>(q.quitCode);
     msg->time = GetTickCount();
     if (remove) q.quitPosted = false;
+    return true;
+  }
+  return TakeTimer(msg, window, filterMin, filterMax, remove);
+}
+
+// The earliest deadline of any timer, false when none runs.
+bool NextDeadline(std::uint32_t now, std::uint32_t* deadline) {
+  bool any = false;
+  for (WindowObject* w : Windows()) {
+    for (const auto& [id, timer] : w->timers) {
+      if (!any || static_cast<std::int32_t>(timer.due - now) <
+                      static_cast<std::int32_t>(*deadline - now)) {
+        *deadline = timer.due;
+      }
+      any = true;
+    }
+  }
+  return any;
+}
+
+// SDL leaves the event it waited for in its queue for the pump.
+bool WaitForEvent(std::uint32_t ms) {
+  return SDL_WaitEventTimeout(nullptr, static_cast<int>(ms)) == 1;
+}
+
+// A program with nothing to do waits for the next event or timer, whichever comes first.
+void WaitWhileIdle() {
+  if (!VideoUp()) return;  // without a window no event comes
+  std::uint32_t now = GetTickCount();
+  std::uint32_t deadline = 0;
+  bool haveDeadline = NextDeadline(now, &deadline);
+  std::uint32_t ms = IdleWaitMs(now, haveDeadline, deadline);
+  if (ms > 0) IdleWait(ms, WaitForEvent);
+}
+
+}  // namespace
+}  // namespace platform
+
+using platform::LiveWindow;
+
+BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
+  if (!msg) return FALSE;
+  bool remove = (removeMessage & PM_REMOVE) != 0;
+  bool plain = remove && !window && filterMin == 0 && filterMax == 0;
+  auto& idle = platform::Queue().idle;
+  platform::PumpEvents();
+  if (platform::Take(msg, window, filterMin, filterMax, remove)) {
+    idle.Busy();
     return TRUE;
   }
-  return platform::TakeTimer(msg, window, filterMin, filterMax, remove) ? TRUE : FALSE;
+  if (!plain) {
+    idle.Busy();
+    return FALSE;
+  }
+  if (!idle.EmptyLook()) return FALSE;
+  platform::WaitWhileIdle();
+  // A poll ends at the marker SDL queued when the wait began: an event that came during
+  // the wait sits behind it, so the second pump takes it.
+  platform::PumpEvents();
+  platform::PumpEvents();
+  if (!platform::Take(msg, window, filterMin, filterMax, remove)) return FALSE;
+  idle.Busy();
+  return TRUE;
 }
 
 BOOL TranslateMessage(const MSG* msg) {

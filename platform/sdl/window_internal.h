@@ -56,5 +56,7 @@ void DeselectEverywhere(HGDIOBJ object);
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
 void ForgetMessagesOf(HWND window);
 void ResetQueue();
+// Called by SwapBuffers: the program drew, so its next empty look does not wait.
+void NoteFrameShown();
 
 }  // namespace platform
