@@ -62,7 +62,7 @@ void TranslateKey(const SDL_KeyboardEvent& key) {
     if (Windows().empty()) return;
     w = *Windows().begin();
   }
-  int vk = VirtualKey(key.keysym.sym);
+  int vk = VirtualKey(key.keysym.sym, (key.keysym.mod & KMOD_NUM) != 0);
   if (vk == 0) return;
   bool down = key.type == SDL_KEYDOWN;
   bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
