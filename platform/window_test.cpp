@@ -363,4 +363,53 @@ TEST_F(WindowTest, AKeyOrWindowEventEndsAWaitAtOnce) {
   }
 }
 
+void PushWindowEvent(HWND window, Uint8 event, int data1 = 0, int data2 = 0) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = platform::SdlWindowId(window);
+  e.window.event = event;
+  e.window.data1 = data1;
+  e.window.data2 = data2;
+  SDL_PushEvent(&e);
+}
+
+// The window system tells of the maximised state before the new size comes.
+TEST_F(WindowTest, MaximisingSendsTheNewSizeOnce) {
+  HWND w = Create();
+  Drain();
+  PushWindowEvent(w, SDL_WINDOWEVENT_MAXIMIZED);
+  PushWindowEvent(w, SDL_WINDOWEVENT_SIZE_CHANGED, 1016, 740);
+  PushWindowEvent(w, SDL_WINDOWEVENT_RESTORED);
+  PushWindowEvent(w, SDL_WINDOWEVENT_SIZE_CHANGED, 792, 572);
+  std::vector<std::pair<WPARAM, LPARAM>> sizes;
+  for (const MSG& m : Drain()) {
+    if (m.message == WM_SIZE) sizes.emplace_back(m.wParam, m.lParam);
+  }
+  const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+      {SIZE_MAXIMIZED, MAKELPARAM(1016, 740)}, {SIZE_RESTORED, MAKELPARAM(792, 572)}};
+  EXPECT_EQ(sizes, expected);
+  RECT r{};
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, 792);
+}
+
+// Timer 1's handler takes 60 ms of its 50 ms period: timer 2 must still get its turns.
+TEST_F(WindowTest, ASlowTimerDoesNotStarveTheOthers) {
+  HWND w = Create();
+  SetTimer(w, 1, 50, nullptr);
+  SetTimer(w, 2, 200, nullptr);
+  int fired[3] = {0, 0, 0};
+  for (int look = 0; look < 200; ++look) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      clock.AdvanceMs(1);
+    } else if (msg.message == WM_TIMER) {
+      ++fired[msg.wParam];
+      if (msg.wParam == 1) clock.AdvanceMs(60);
+    }
+  }
+  EXPECT_GT(fired[1], 0);
+  EXPECT_GT(fired[2], 0) << "timer 1 (" << fired[1] << " times) starved timer 2";
+}
+
 }  // namespace

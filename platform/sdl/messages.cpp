@@ -84,7 +84,9 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       if (!w->minimized && (e.data1 != w->clientWidth || e.data2 != w->clientHeight)) {
         w->clientWidth = e.data1;
         w->clientHeight = e.data2;
-        PostSize(w, SIZE_RESTORED, w->clientWidth, w->clientHeight);
+        PostSize(w, w->maximizePending ? SIZE_MAXIMIZED : SIZE_RESTORED, w->clientWidth,
+                 w->clientHeight);
+        w->maximizePending = false;
       }
       break;
     case SDL_WINDOWEVENT_MINIMIZED:
@@ -94,14 +96,28 @@ void TranslateWindowEvent(const SDL_WindowEvent& e) {
       }
       break;
     case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      if (w->minimized || e.event == SDL_WINDOWEVENT_MAXIMIZED) {
+      w->maximizePending = false;
+      if (w->minimized) {
         w->minimized = false;
         SDL_GetWindowSize(w->sdl, &w->clientWidth, &w->clientHeight);
-        PostSize(w, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                 w->clientWidth, w->clientHeight);
+        PostSize(w, SIZE_RESTORED, w->clientWidth, w->clientHeight);
       }
       break;
+    case SDL_WINDOWEVENT_MAXIMIZED: {
+      // The window system may tell of the new state before the new size: SIZE_MAXIMIZED
+      // then waits for the size, so that it goes once and with the size the window has.
+      w->minimized = false;
+      int width = 0, height = 0;
+      SDL_GetWindowSize(w->sdl, &width, &height);
+      if (width != w->clientWidth || height != w->clientHeight) {
+        w->clientWidth = width;
+        w->clientHeight = height;
+        PostSize(w, SIZE_MAXIMIZED, width, height);
+      } else {
+        w->maximizePending = true;
+      }
+      break;
+    }
     case SDL_WINDOWEVENT_FOCUS_GAINED:
       Post(w, WM_ACTIVATEAPP, TRUE, 0);
       break;
@@ -143,30 +159,41 @@ bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
   return msg.message >= filterMin && msg.message <= filterMax;
 }
 
+// The due timer that is most overdue goes first, so a timer whose handler outlasts its
+// period cannot starve the others.
 bool TakeTimer(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
   if (!(filterMin == 0 && filterMax == 0) && (WM_TIMER < filterMin || WM_TIMER > filterMax)) {
     return false;
   }
   std::uint32_t now = GetTickCount();
+  WindowObject* owner = nullptr;
+  std::uintptr_t id = 0;
+  WindowObject::Timer* chosen = nullptr;
+  std::int32_t mostOverdue = -1;
   for (WindowObject* w : Windows()) {
     if (window && w != window) continue;
-    for (auto& [id, timer] : w->timers) {
-      if (static_cast<std::int32_t>(now - timer.due) < 0) continue;
-      *msg = MSG{};
-      msg->hwnd = w;
-      msg->message = WM_TIMER;
-      msg->wParam = id;
-      msg->time = now;
-      if (remove) {
-        // Elapses missed while the program was busy fold into this one message.
-        do {
-          timer.due += timer.period;
-        } while (static_cast<std::int32_t>(now - timer.due) >= 0);
-      }
-      return true;
+    for (auto& [timerId, timer] : w->timers) {
+      std::int32_t overdue = static_cast<std::int32_t>(now - timer.due);
+      if (overdue <= mostOverdue) continue;
+      mostOverdue = overdue;
+      owner = w;
+      id = timerId;
+      chosen = &timer;
     }
   }
-  return false;
+  if (!chosen) return false;
+  *msg = MSG{};
+  msg->hwnd = owner;
+  msg->message = WM_TIMER;
+  msg->wParam = id;
+  msg->time = now;
+  if (remove) {
+    // Elapses missed while the program was busy fold into this one message.
+    do {
+      chosen->due += chosen->period;
+    } while (static_cast<std::int32_t>(now - chosen->due) >= 0);
+  }
+  return true;
 }
 
 // The first message the look asks for: input and posted messages, then WM_QUIT, then

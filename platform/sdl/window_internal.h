@@ -26,6 +26,7 @@ struct WindowObject {
   int clientHeight = 0;
   bool shownOnce = false;
   bool minimized = false;
+  bool maximizePending = false;  // maximised, the new size not yet known
   int pixelFormat = 0;
   DeviceContextObject dc;
   struct Timer {
