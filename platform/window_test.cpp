@@ -3,7 +3,12 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <chrono>
 #include <cstring>
 #include <thread>
 #include <vector>
@@ -410,6 +415,47 @@ TEST_F(WindowTest, ASlowTimerDoesNotStarveTheOthers) {
   }
   EXPECT_GT(fired[1], 0);
   EXPECT_GT(fired[2], 0) << "timer 1 (" << fired[1] << " times) starved timer 2";
+}
+
+// A key still down when the window loses focus is released first (WM_KEYUP before
+// WM_ACTIVATEAPP 0), so no game keeps it held while another window has the keyboard.
+TEST_F(WindowTest, AKeyHeldAtFocusLossIsReleasedBeforeTheDeactivation) {
+  HWND w = Create();
+  ShowWindow(w, SW_SHOW);
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  std::vector<MSG> got;
+  // Looks until a message like `want` has come, a few seconds at most.
+  auto until = [&](UINT message, WPARAM wParam) {
+    for (int i = 0; i < 500; ++i) {
+      for (const MSG& m : Drain()) {
+        got.push_back(m);
+        if (m.message == message && m.wParam == wParam) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  SetFocus(w);
+  ASSERT_TRUE(until(WM_ACTIVATEAPP, TRUE));
+  const KeyCode up = XKeysymToKeycode(x, XK_Up);
+  XTestFakeKeyEvent(x, up, True, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(until(WM_KEYDOWN, VK_UP));
+  got.clear();
+  XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XFlush(x);
+  const bool deactivated = until(WM_ACTIVATEAPP, FALSE);
+  XTestFakeKeyEvent(x, up, False, CurrentTime);
+  XCloseDisplay(x);
+  ASSERT_TRUE(deactivated);
+  std::vector<std::pair<UINT, WPARAM>> order;
+  for (const MSG& m : got) {
+    if (m.message != WM_KEYDOWN) order.emplace_back(m.message, m.wParam);  // repeats
+  }
+  const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYUP, VK_UP},
+                                                         {WM_ACTIVATEAPP, FALSE}};
+  EXPECT_EQ(order, expected);
 }
 
 }  // namespace
