@@ -1,5 +1,5 @@
-// swap_counter.c -- preloaded into a game by bench/idle-cpu: counts the frames it shows
-// (SDL_GL_SwapWindow calls) in a file that the script reads while the game runs.
+// swap_counter.c -- preloaded into a game by bench/idle-cpu and the e2e tests: counts the
+// frames it shows (SDL_GL_SwapWindow calls) in a file that is read while the game runs.
 #define _GNU_SOURCE
 #include <dlfcn.h>
 #include <fcntl.h>
@@ -24,7 +24,7 @@ __attribute__((constructor)) static void OpenCounter(void) {
 
 void SDL_GL_SwapWindow(void* window) {
   static void (*real)(void*);
-  if (!real) real = (void (*)(void*))dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");
+  if (!real) *(void**)&real = dlsym(RTLD_NEXT, "SDL_GL_SwapWindow");  // as POSIX advises
   if (counter) __atomic_fetch_add(counter, 1, __ATOMIC_RELAXED);
   real(window);
 }
