@@ -8,7 +8,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <thread>
 
 #include "wintypes.h"
 
@@ -98,15 +97,6 @@ MMRESULT waveOutUnprepareHeader(HWAVEOUT device, WAVEHDR* header, UINT headerSiz
 MMRESULT waveOutClose(HWAVEOUT device);
 
 namespace platform {
-
-// Called by SongPlay to start the player thread (CreateThread). False, with `thread`
-// left without a thread, when the system refuses a new one or the ThreadStart fault is on.
-bool StartThread(std::thread& thread, void (*body)());
-
-// Called by SongPlay right after it starts the player thread: moves the thread to a
-// real-time scheduling class where the system allows it; otherwise nothing changes.
-// True when the priority was raised.
-bool RaiseThreadPriority(std::thread& thread);
 
 // For tests: while held, every device plays silence and its position stands still, so
 // the player thread renders nothing and a test may read the ring and its table freely.

@@ -45,6 +45,12 @@ void SystemClock::Sleep(std::uint32_t milliseconds) {
   }
 }
 
+// Only the machine's own clock lets real time pass: one over a test's reading would not
+// see it.
+void SystemClock::Idle(std::uint32_t ms, bool (*wait)(std::uint32_t ms)) {
+  if (monotonic_ == ReadMonotonic) wait(ms);
+}
+
 void SystemClock::SystemTime(SYSTEMTIME* time) {
   timespec ts{};
   clock_gettime(CLOCK_REALTIME, &ts);
@@ -76,6 +82,8 @@ TimeSource*& Current() {
 }  // namespace
 
 void SetTimeSource(TimeSource* source) { Current() = source ? source : &System(); }
+
+void IdleWait(std::uint32_t ms, bool (*wait)(std::uint32_t ms)) { Current()->Idle(ms, wait); }
 
 }  // namespace platform
 

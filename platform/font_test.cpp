@@ -4,6 +4,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "tests/support/gl_test_window.h"
@@ -118,6 +119,47 @@ TEST(Font, DeletingTheSelectedFontLeavesTheContextWithout) {
   EXPECT_FALSE(wglUseFontBitmapsA(win.dc(), 32, 96, base)) << "the deleted font was still used";
   EXPECT_EQ(SelectObject(win.dc(), nullptr), nullptr) << "the context still held the deleted font";
   glDeleteLists(base, 96);
+}
+
+// The pen's travel over a string drawn from lists at base.
+float Advance(GLuint base, const char* text) {
+  glRasterPos2i(0, 8);
+  GLfloat before[4];
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, before);
+  glListBase(base);
+  glCallLists(static_cast<GLsizei>(std::strlen(text)), GL_UNSIGNED_BYTE, text);
+  GLfloat after[4];
+  glGetFloatv(GL_CURRENT_RASTER_POSITION, after);
+  return after[0] - before[0];
+}
+
+// A width asked for scales by the face's average lowercase width (980 units for Liberation
+// Sans Bold, whose OS/2 table stores 1255 as the average over every glyph): the 2D games'
+// "Score :100", 10360 units of advance at 10 px per 980 units, is about 106 px wide, not
+// 83. Without a width (prismat's fonts) the em alone sets the size: Courier's advance is
+// 0.6 em.
+TEST(Font, AWidthScalesByTheLowercaseAverage) {
+  testing_support::GlTestWindow win(64, 64);
+  ASSERT_TRUE(win.ok());
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0, win.width(), 0, win.height(), -1, 1);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  const GLuint base = glGenLists(256 * 2);
+  HFONT hud = Make(24, 10, FW_BOLD, ANSI_CHARSET, "arial");
+  HFONT mono = Make(-40, 0, FW_BOLD, RUSSIAN_CHARSET, "Courier New");
+  SelectObject(win.dc(), hud);
+  ASSERT_TRUE(wglUseFontBitmapsA(win.dc(), 0, 256, base));
+  SelectObject(win.dc(), mono);
+  ASSERT_TRUE(wglUseFontBitmapsA(win.dc(), 0, 256, base + 256));
+  const float score = Advance(base, "Score :100");
+  EXPECT_GE(score, 100);
+  EXPECT_LE(score, 112);
+  EXPECT_EQ(Advance(base + 256, "HHHH"), 96);
+  glDeleteLists(base, 256 * 2);
+  DeleteObject(hud);
+  DeleteObject(mono);
 }
 
 }  // namespace

@@ -75,7 +75,20 @@ void ClientSizeForStyle(DWORD style, DWORD exStyle, int outerWidth, int outerHei
 
 // The message queue. PeekMessageA takes input, posted messages, then WM_QUIT once
 // PostQuitMessage has been called, and a due timer as one WM_TIMER when nothing else
-// waits (never a backlog).
+// waits (never a backlog; of several due timers the most overdue first).
+//
+// A key still held when the window loses focus or is minimised gets its WM_KEYUP before
+// WM_ACTIVATEAPP 0. The desktop the games were written for sends none there, so the key
+// would stay set in a game's key table; released, no cutter runs on after a switch of
+// windows. With NumLock off the keypad gives the arrows, Home, End, Page Up/Down, Insert
+// and Delete.
+//
+// The games poll: their loops look without waiting. A plain look (PM_REMOVE, no window,
+// no filter) that finds the queue empty for the second time in a row, with no frame
+// shown (SwapBuffers) and no message handed out since the first, waits on the machine's
+// clock for the next window-system event or until a millisecond before the next timer,
+// 100 ms at most; the looks in that last millisecond answer at once. A program that draws
+// between its looks never waits.
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage);
 BOOL TranslateMessage(const MSG* msg);
 LRESULT DispatchMessageA(const MSG* msg);

@@ -3,12 +3,20 @@
 
 #include <SDL.h>
 #include <gtest/gtest.h>
+// After gtest: Xlib's macros (None, Bool) would clash with its names.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 
+#include <chrono>
 #include <cstring>
+#include <thread>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/glcontext.h"
+#include "tests/support/gl_test_window.h"
 
 namespace {
 
@@ -245,6 +253,209 @@ TEST_F(WindowTest, ClassCannotBeRegisteredTwiceOrUnregisteredWhileInUse) {
 TEST_F(WindowTest, ScreenMetricsComeFromTheDisplay) {
   EXPECT_GT(GetSystemMetrics(SM_CXSCREEN), 0);
   EXPECT_GT(GetSystemMetrics(SM_CYSCREEN), 0);
+}
+
+// The games' loops look without waiting; the queue makes a look wait only when the
+// program did nothing since its last empty look. The manual clock is moved by each wait.
+TEST_F(WindowTest, AnIdleLookWaitsUntilAMillisecondBeforeTheNextTimer) {
+  HWND w = Create();
+  clock.idleAdvances = true;
+  SetTimer(w, 1, 50, nullptr);
+  MSG msg;
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_TRUE(clock.idleWaits.empty()) << "the first empty look answers at once";
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(clock.idleWaits, std::vector<std::uint32_t>{49});
+  EXPECT_EQ(clock.ticks, 49u) << "the wait ran past the timer's deadline";
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(clock.idleWaits.size(), 1u) << "the last millisecond is looked at, not waited";
+  clock.AdvanceMs(1);
+  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(msg.message, WM_TIMER);
+  EXPECT_EQ(clock.ticks, 50u);
+
+  // A look that waits and finds the timer due hands it out from the same look.
+  clock.AdvanceMs(30);
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));  // after a message: no wait
+  clock.idleWaits.clear();
+  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  EXPECT_EQ(clock.idleWaits, std::vector<std::uint32_t>{19});
+
+  // Without a timer a wait lasts at most 100 ms; a look with a filter or without
+  // PM_REMOVE never waits.
+  KillTimer(w, 1);
+  clock.idleWaits.clear();
+  PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE);
+  EXPECT_EQ(clock.idleWaits, std::vector<std::uint32_t>{100});
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE);
+  PeekMessageA(&msg, w, 0, 0, PM_REMOVE);
+  PeekMessageA(&msg, w, 0, 0, PM_REMOVE);
+  PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE);
+  PeekMessageA(&msg, nullptr, WM_KEYDOWN, WM_KEYUP, PM_REMOVE);
+  EXPECT_EQ(clock.idleWaits.size(), 1u);
+}
+
+TEST_F(WindowTest, ALoopThatDrawsOrTakesMessagesBetweenLooksNeverWaits) {
+  testing_support::GlTestWindow gl(32, 32);
+  ASSERT_TRUE(gl.ok());
+  clock.idleAdvances = true;
+  SetTimer(gl.window(), 1, 1000, nullptr);
+  MSG msg;
+  for (int i = 0; i < 100; ++i) {
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    SwapBuffers(gl.dc());
+  }
+  for (int i = 0; i < 100; ++i) {
+    PostMessageA(gl.window(), WM_USER, 0, 0);
+    EXPECT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+  }
+  EXPECT_TRUE(clock.idleWaits.empty());
+  EXPECT_EQ(clock.ticks, 0u);
+}
+
+// A manual clock that really waits, while another thread gives the window system an
+// event: the event must end the wait, so the clock does not move.
+struct EventDuringWait : platform::ManualClock {
+  SDL_Event event{};
+  bool armed = false;
+  void Idle(std::uint32_t ms, bool (*wait)(std::uint32_t)) override {
+    idleWaits.push_back(ms);
+    std::thread pusher;
+    if (armed) pusher = std::thread([this] { SDL_PushEvent(&event); });
+    armed = false;
+    bool came = wait(ms);
+    if (pusher.joinable()) pusher.join();
+    if (!came) AdvanceMs(ms);
+  }
+};
+
+TEST_F(WindowTest, AKeyOrWindowEventEndsAWaitAtOnce) {
+  HWND w = Create();
+  EventDuringWait waiting;
+  platform::SetTimeSource(&waiting);
+  SDL_Event key{};
+  key.type = SDL_KEYDOWN;
+  key.key.windowID = platform::SdlWindowId(w);
+  key.key.state = SDL_PRESSED;
+  key.key.keysym.sym = SDLK_SPACE;
+  SDL_Event focus{};
+  focus.type = SDL_WINDOWEVENT;
+  focus.window.windowID = platform::SdlWindowId(w);
+  focus.window.event = SDL_WINDOWEVENT_FOCUS_GAINED;
+  struct Case {
+    SDL_Event event;
+    UINT message;
+    WPARAM wParam;
+  };
+  for (const Case& c : {Case{key, WM_KEYDOWN, VK_SPACE}, Case{focus, WM_ACTIVATEAPP, TRUE}}) {
+    SCOPED_TRACE(c.message);
+    Drain();
+    PostMessageA(w, WM_USER, 0, 0);
+    MSG msg;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    waiting.event = c.event;
+    waiting.armed = true;
+    waiting.idleWaits.clear();
+    const std::uint32_t before = waiting.ticks;
+    ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
+    EXPECT_EQ(waiting.idleWaits, std::vector<std::uint32_t>{100}) << "no wait was made";
+    EXPECT_EQ(msg.message, c.message);
+    EXPECT_EQ(msg.wParam, c.wParam);
+    EXPECT_EQ(waiting.ticks, before) << "the wait ran its whole length despite the event";
+  }
+}
+
+void PushWindowEvent(HWND window, Uint8 event, int data1 = 0, int data2 = 0) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.windowID = platform::SdlWindowId(window);
+  e.window.event = event;
+  e.window.data1 = data1;
+  e.window.data2 = data2;
+  SDL_PushEvent(&e);
+}
+
+// The window system tells of the maximised state before the new size comes.
+TEST_F(WindowTest, MaximisingSendsTheNewSizeOnce) {
+  HWND w = Create();
+  Drain();
+  PushWindowEvent(w, SDL_WINDOWEVENT_MAXIMIZED);
+  PushWindowEvent(w, SDL_WINDOWEVENT_SIZE_CHANGED, 1016, 740);
+  PushWindowEvent(w, SDL_WINDOWEVENT_RESTORED);
+  PushWindowEvent(w, SDL_WINDOWEVENT_SIZE_CHANGED, 792, 572);
+  std::vector<std::pair<WPARAM, LPARAM>> sizes;
+  for (const MSG& m : Drain()) {
+    if (m.message == WM_SIZE) sizes.emplace_back(m.wParam, m.lParam);
+  }
+  const std::vector<std::pair<WPARAM, LPARAM>> expected = {
+      {SIZE_MAXIMIZED, MAKELPARAM(1016, 740)}, {SIZE_RESTORED, MAKELPARAM(792, 572)}};
+  EXPECT_EQ(sizes, expected);
+  RECT r{};
+  GetClientRect(w, &r);
+  EXPECT_EQ(r.right, 792);
+}
+
+// Timer 1's handler takes 60 ms of its 50 ms period: timer 2 must still get its turns.
+TEST_F(WindowTest, ASlowTimerDoesNotStarveTheOthers) {
+  HWND w = Create();
+  SetTimer(w, 1, 50, nullptr);
+  SetTimer(w, 2, 200, nullptr);
+  int fired[3] = {0, 0, 0};
+  for (int look = 0; look < 200; ++look) {
+    MSG msg;
+    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      clock.AdvanceMs(1);
+    } else if (msg.message == WM_TIMER) {
+      ++fired[msg.wParam];
+      if (msg.wParam == 1) clock.AdvanceMs(60);
+    }
+  }
+  EXPECT_GT(fired[1], 0);
+  EXPECT_GT(fired[2], 0) << "timer 1 (" << fired[1] << " times) starved timer 2";
+}
+
+// A key still down when the window loses focus is released first (WM_KEYUP before
+// WM_ACTIVATEAPP 0), so no game keeps it held while another window has the keyboard.
+TEST_F(WindowTest, AKeyHeldAtFocusLossIsReleasedBeforeTheDeactivation) {
+  HWND w = Create();
+  ShowWindow(w, SW_SHOW);
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_NE(x, nullptr);
+  std::vector<MSG> got;
+  // Looks until a message like `want` has come, a few seconds at most.
+  auto until = [&](UINT message, WPARAM wParam) {
+    for (int i = 0; i < 500; ++i) {
+      for (const MSG& m : Drain()) {
+        got.push_back(m);
+        if (m.message == message && m.wParam == wParam) return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return false;
+  };
+  SetFocus(w);
+  ASSERT_TRUE(until(WM_ACTIVATEAPP, TRUE));
+  const KeyCode up = XKeysymToKeycode(x, XK_Up);
+  XTestFakeKeyEvent(x, up, True, CurrentTime);
+  XFlush(x);
+  ASSERT_TRUE(until(WM_KEYDOWN, VK_UP));
+  got.clear();
+  XSetInputFocus(x, PointerRoot, RevertToPointerRoot, CurrentTime);
+  XFlush(x);
+  const bool deactivated = until(WM_ACTIVATEAPP, FALSE);
+  XTestFakeKeyEvent(x, up, False, CurrentTime);
+  XCloseDisplay(x);
+  ASSERT_TRUE(deactivated);
+  std::vector<std::pair<UINT, WPARAM>> order;
+  for (const MSG& m : got) {
+    if (m.message != WM_KEYDOWN) order.emplace_back(m.message, m.wParam);  // repeats
+  }
+  const std::vector<std::pair<UINT, WPARAM>> expected = {{WM_KEYUP, VK_UP},
+                                                         {WM_ACTIVATEAPP, FALSE}};
+  EXPECT_EQ(order, expected);
 }
 
 }  // namespace

@@ -103,6 +103,7 @@ constexpr LPARAM KEY_ALT_HELD = LPARAM(1) << 29;
 // Virtual-key codes.
 constexpr int VK_BACK = 0x08;
 constexpr int VK_TAB = 0x09;
+constexpr int VK_CLEAR = 0x0C;  // keypad 5 with NumLock off
 constexpr int VK_RETURN = 0x0D;
 constexpr int VK_SHIFT = 0x10;
 constexpr int VK_CONTROL = 0x11;
@@ -121,6 +122,7 @@ constexpr int VK_DOWN = 0x28;
 constexpr int VK_INSERT = 0x2D;
 constexpr int VK_DELETE = 0x2E;
 constexpr int VK_NUMPAD0 = 0x60;
+constexpr int VK_DECIMAL = 0x6E;  // keypad point with NumLock on
 constexpr int VK_F1 = 0x70;
 constexpr int VK_F4 = 0x73;
 constexpr int VK_F10 = 0x79;

@@ -18,7 +18,8 @@ if(TRILOGY_TESTS AND TRILOGY_TSAN)
   add_executable(music_thread_tests
     ${CMAKE_CURRENT_LIST_DIR}/output_test.cpp
     ${CMAKE_CURRENT_LIST_DIR}/player_test.cpp
-    ${CMAKE_SOURCE_DIR}/platform/audio_test.cpp)
+    ${CMAKE_SOURCE_DIR}/platform/audio_test.cpp
+    ${CMAKE_SOURCE_DIR}/platform/thread_test.cpp)
   target_include_directories(music_thread_tests PRIVATE ${CMAKE_SOURCE_DIR}/edition3d)
   target_link_libraries(music_thread_tests PRIVATE prismat_music xm_writer SDL2::SDL2
                         GTest::gtest GTest::gtest_main)

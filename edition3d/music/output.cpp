@@ -7,6 +7,7 @@
 #include "music/loader.h"
 #include "music/mixer.h"
 #include "platform/clock.h"
+#include "platform/thread.h"
 
 namespace prismat {
 

@@ -80,10 +80,10 @@ int CountBalls(const Image& img) {
 
 class Kelvo2004 : public ::testing::Test {
  protected:
-  void Start(const std::vector<std::string>& args, const std::string& workDir = KELVO2004_DIR) {
+  void Start(const std::vector<std::string>& args, const std::string& workDir = KELVO2004_DIR,
+             const std::map<std::string, std::optional<std::string>>& env = {}) {
     ASSERT_TRUE(x.ok()) << "no X display (run under tests/with-xvfb)";
-    game = std::make_unique<GameProcess>(KELVO2004_BINARY, args,
-                                         std::map<std::string, std::optional<std::string>>{}, workDir);
+    game = std::make_unique<GameProcess>(KELVO2004_BINARY, args, env, workDir);
     auto w = x.FindWindow("large seld", milliseconds(20000));
     ASSERT_TRUE(w) << "no window of class \"large seld\"; stderr:\n" << game->Stderr();
     window = *w;
@@ -204,6 +204,37 @@ TEST_F(Kelvo2004, ABallOnTheTrailGivesYouLost) {
   }
   EXPECT_GT(MessageWhite(lost), 30) << "no \" YOU LOST! \" in " << cuts << " cuts";
   lost.SaveShot(ShotPath("kelvo2004-lost"));
+  EscapeEndsWithZero();
+}
+
+// Minimised it draws nothing and the layer lets it wait; restored and focused it plays on
+// at its frame rate, the balls moving.
+TEST_F(Kelvo2004, MinimisedItRestsAndRestoredItPlaysAsBefore) {
+  ASSERT_TRUE(x.ok());
+  GameProcess wm("/usr/bin/openbox", {"--sm-disable"});
+  ASSERT_TRUE(x.WaitForWindowManager(milliseconds(10000))) << "openbox did not start:\n"
+                                                          << wm.Stderr();
+  e2e::FrameCounter frames;
+  Start({}, KELVO2004_DIR, frames.env());
+  ASSERT_TRUE(e2e::WaitUntil([&] { return frames.Frames() > 0; }, milliseconds(10000)))
+      << "no frame";
+  const double before = frames.Rate(milliseconds(2000));
+  x.Minimise(window);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !x.Viewable(window); }, milliseconds(5000)));
+  std::this_thread::sleep_for(milliseconds(300));
+  EXPECT_EQ(frames.Rate(milliseconds(1000)), 0) << "it draws while minimised";
+  EXPECT_TRUE(game->Running()) << game->Stderr();
+  x.Restore(window);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return x.Viewable(window); }, milliseconds(5000)));
+  x.Focus(window);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return frames.Rate(milliseconds(100)) > 0; },
+                             milliseconds(5000)))
+      << "no frame after the restore";
+  const double after = frames.Rate(milliseconds(2000));
+  EXPECT_GT(after, before / 2) << before << " frames a second before, " << after << " after";
+  const Image a = x.Capture(window);
+  EXPECT_TRUE(e2e::WaitUntil([&] { return x.Capture(window).rgb != a.rgb; }, milliseconds(2000)))
+      << "the balls stand still after the restore";
   EscapeEndsWithZero();
 }
 

@@ -65,9 +65,9 @@ std::string ShotPath(const char* name) { return std::string(E2E_SHOT_DIR) + "/" 
 
 class KelvoWindow : public ::testing::Test {
  protected:
-  void Start() {
+  void Start(const std::map<std::string, std::optional<std::string>>& env = {}) {
     ASSERT_TRUE(x.ok()) << "no X display (run under tests/with-xvfb)";
-    game = std::make_unique<GameProcess>(KELVO_BINARY, std::vector<std::string>{});
+    game = std::make_unique<GameProcess>(KELVO_BINARY, std::vector<std::string>{}, env);
     auto w = x.FindWindow("KELVO", milliseconds(20000));
     ASSERT_TRUE(w) << "no window of class KELVO appeared; stderr:\n" << game->Stderr();
     window = *w;
@@ -205,6 +205,30 @@ TEST_F(KelvoWindow, MinimisedAndRestoredItPlaysOnInItsLayout) {
   bool moving =
       e2e::WaitUntil([&] { return x.Capture(window).rgb != back.rgb; }, milliseconds(2000));
   EXPECT_TRUE(moving) << "the rhombs stand still after the restore";
+  EscapeEndsWithZero();
+}
+
+// Its loop spins on an empty queue; the layer lets it wait between ticks. Each tick
+// draws one frame: still 20 a second (50 ms), in view and minimised. Far below would be a
+// wait that misses its timer (100 ms), far above a backlog.
+TEST_F(KelvoWindow, TicksTwentyTimesASecondInViewAndMinimised) {
+  ASSERT_TRUE(x.ok());
+  GameProcess wm("/usr/bin/openbox", {"--sm-disable"});
+  ASSERT_TRUE(x.WaitForWindowManager(milliseconds(10000))) << "openbox did not start:\n"
+                                                          << wm.Stderr();
+  e2e::FrameCounter frames;
+  ASSERT_NO_FATAL_FAILURE(Start(frames.env()));
+  WaitForField();
+  const double inView = frames.Rate(milliseconds(3000));
+  x.Minimise(window);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return !x.Viewable(window); }, milliseconds(5000)));
+  const double minimised = frames.Rate(milliseconds(3000));
+  x.Restore(window);
+  ASSERT_TRUE(e2e::WaitUntil([&] { return x.Viewable(window); }, milliseconds(5000)));
+  for (double rate : {inView, minimised}) {
+    EXPECT_GE(rate, 15) << "in view " << inView << ", minimised " << minimised;
+    EXPECT_LE(rate, 21) << "in view " << inView << ", minimised " << minimised;
+  }
   EscapeEndsWithZero();
 }
 

@@ -161,6 +161,39 @@ bool WaitUntil(const std::function<bool()>& done, milliseconds timeout) {
   return done();
 }
 
+FrameCounter::FrameCounter() {
+  char name[] = "/tmp/e2e-frames-XXXXXX";
+  int fd = mkstemp(name);
+  if (fd >= 0) close(fd);
+  file_ = name;
+}
+
+FrameCounter::~FrameCounter() { std::remove(file_.c_str()); }
+
+std::map<std::string, std::optional<std::string>> FrameCounter::env() const {
+  // The counter is preloaded ahead of the game's sanitizer runtime, which then must not
+  // insist on coming first.
+  const char* asan = std::getenv("ASAN_OPTIONS");
+  std::string options = std::string(asan ? asan : "") + ":verify_asan_link_order=0";
+  return {{"LD_PRELOAD", SWAP_COUNTER}, {"SWAP_COUNTER_FILE", file_}, {"ASAN_OPTIONS", options}};
+}
+
+std::uint64_t FrameCounter::Frames() const {
+  std::uint64_t n = 0;
+  std::ifstream in(file_, std::ios::binary);
+  in.read(reinterpret_cast<char*>(&n), sizeof n);
+  return in ? n : 0;
+}
+
+double FrameCounter::Rate(milliseconds span) const {
+  const std::uint64_t before = Frames();
+  const auto start = Clock::now();
+  std::this_thread::sleep_for(span);
+  const std::uint64_t after = Frames();
+  const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
+  return static_cast<double>(after - before) / seconds;
+}
+
 std::string SanitizerReport(const std::string& stderrText) {
   for (const char* marker : {"ERROR: AddressSanitizer", "ERROR: LeakSanitizer", "runtime error:"}) {
     const auto at = stderrText.find(marker);

@@ -147,6 +147,23 @@ std::string ShellQuote(const std::string& text);
 // Sleeps in small steps until `done` holds or the time is up.
 bool WaitUntil(const std::function<bool()>& done, milliseconds timeout);
 
+// Counts the frames a game shows: start the game with env(), read Frames() while it runs.
+class FrameCounter {
+ public:
+  FrameCounter();
+  ~FrameCounter();
+  FrameCounter(const FrameCounter&) = delete;
+  FrameCounter& operator=(const FrameCounter&) = delete;
+
+  std::map<std::string, std::optional<std::string>> env() const;
+  std::uint64_t Frames() const;
+  // Frames shown per second over `span`.
+  double Rate(milliseconds span) const;
+
+ private:
+  std::string file_;
+};
+
 // An X server of the test's own, on the first free display number from `firstNumber`,
 // for tests that take the server away from a running game.
 class PrivateXServer {

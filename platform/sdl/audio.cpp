@@ -1,18 +1,15 @@
 // audio.cpp -- wave-out audio over an SDL audio callback
-#include "audio.h"
+#include "platform/audio.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
-#include <pthread.h>
-#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <mutex>
-#include <system_error>
 
-#include "faults.h"
+#include "platform/faults.h"
 
 struct WaveOutObject {
   SDL_AudioDeviceID device = 0;
@@ -205,24 +202,5 @@ MMRESULT waveOutClose(HWAVEOUT device) {
 namespace platform {
 
 void HoldAudio(bool hold) { held.store(hold, std::memory_order_release); }
-
-bool StartThread(std::thread& thread, void (*body)()) {
-  if (FaultActive(Fault::ThreadStart)) return false;
-  try {
-    thread = std::thread(body);
-  } catch (const std::system_error&) {  // out of threads or memory for a stack
-    return false;
-  }
-  return true;
-}
-
-bool RaiseThreadPriority(std::thread& thread) {
-  if (!thread.joinable()) return false;
-  // The lowest real-time priority already runs ahead of every ordinary thread, which is
-  // all the player needs; higher ones would compete with the system's own.
-  sched_param param{};
-  param.sched_priority = sched_get_priority_min(SCHED_FIFO);
-  return pthread_setschedparam(thread.native_handle(), SCHED_FIFO, &param) == 0;
-}
 
 }  // namespace platform

@@ -1,10 +1,11 @@
 // font.cpp -- system fonts through fontconfig, glyph bitmaps through FreeType
-#include "font.h"
+#include "platform/font.h"
 
 #include <GL/gl.h>
 #include <fontconfig/fontconfig.h>
 #include <ft2build.h>
 #include FT_FREETYPE_H
+#include FT_ADVANCES_H
 #include FT_TRUETYPE_TABLES_H
 
 #include <cmath>
@@ -13,8 +14,8 @@
 #include <string>
 #include <vector>
 
-#include "codepage.h"
-#include "window_internal.h"
+#include "platform/codepage.h"
+#include "platform/sdl/window_internal.h"
 
 struct GdiObject {
   std::string file;  // what fontconfig found for the face
@@ -28,8 +29,8 @@ struct GdiObject {
 
 namespace {
 
-// Font objects belong to the system until the process ends, as GDI objects do; the
-// games never delete theirs.
+// Every font a program created and has not deleted: DeleteObject frees it, and the
+// ones still alive (not every game deletes its own) live until the process ends.
 std::vector<std::unique_ptr<GdiObject>>& Fonts() {
   static std::vector<std::unique_ptr<GdiObject>> fonts;
   return fonts;
@@ -72,6 +73,34 @@ bool MatchFace(const char* faceName, int weight, bool italic, std::string* file,
   return ok;
 }
 
+// The average character width of the OS/2 table's versions 0 to 2: the advances of the
+// lowercase letters and the space weighted by how often they occur in English text.
+// Version 3 redefined the field as the average over every glyph, which comes out much
+// wider for a face with many wide glyphs; a width asked for means the older average.
+double LowercaseAverageWidth(FT_Face face) {
+  static const int kWeights[27] = {64, 14, 27, 35, 100, 20, 14, 42, 63, 3, 6, 35, 20, 56,
+                                   56, 17, 4,  49, 56,  71, 31, 10, 18, 3, 18, 2, 166};
+  double sum = 0;
+  for (int i = 0; i < 27; ++i) {
+    FT_ULong code = i < 26 ? static_cast<FT_ULong>('a' + i) : ' ';
+    FT_UInt glyph = FT_Get_Char_Index(face, code);
+    FT_Fixed advance = 0;
+    if (glyph == 0 || FT_Get_Advance(face, glyph, FT_LOAD_NO_SCALE, &advance) != 0) return 0;
+    sum += static_cast<double>(advance) * kWeights[i];
+  }
+  return sum / 1000;
+}
+
+// The face's average character width in font units, as the font mapper scales by it.
+double AverageWidth(FT_Face face, const TT_OS2* os2) {
+  if (os2 && os2->version >= 3) {
+    double average = LowercaseAverageWidth(face);
+    if (average > 0) return average;
+  }
+  if (os2 && os2->xAvgCharWidth > 0) return os2->xAvgCharWidth;
+  return (face->units_per_EM ? face->units_per_EM : 2048) / 2.0;
+}
+
 // Sets the face's size from the font's Windows-style height and width.
 void SetSize(FT_Face face, const GdiObject& font) {
   double unitsPerEm = face->units_per_EM ? face->units_per_EM : 2048;
@@ -85,8 +114,7 @@ void SetSize(FT_Face face, const GdiObject& font) {
   }
   double emWidth = em;
   if (font.width > 0) {
-    double average = (os2 && os2->xAvgCharWidth > 0) ? os2->xAvgCharWidth : unitsPerEm / 2;
-    emWidth = font.width * unitsPerEm / average;
+    emWidth = font.width * unitsPerEm / AverageWidth(face, os2);
   }
   FT_Set_Char_Size(face, static_cast<FT_F26Dot6>(std::lround(emWidth * 64)),
                    static_cast<FT_F26Dot6>(std::lround(em * 64)), 72, 72);

@@ -1,13 +1,13 @@
 // msgbox.cpp -- message boxes over SDL, always echoed to standard error
-#include "msgbox.h"
+#include "platform/msgbox.h"
 
 #include <SDL.h>
 
 #include <cstdio>
 #include <mutex>
 
-#include "codepage.h"
-#include "window.h"
+#include "platform/codepage.h"
+#include "platform/window.h"
 
 namespace platform {
 namespace {

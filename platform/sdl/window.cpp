@@ -1,20 +1,19 @@
-// window.cpp -- windows, the message queue and timers over SDL's video subsystem
-#include "window.h"
+// window.cpp -- window classes, windows and their device contexts over SDL's video subsystem
+#include "platform/window.h"
 
 #include <SDL.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <deque>
 #include <map>
 #include <set>
 #include <string>
 
-#include "clock.h"
-#include "codepage.h"
-#include "faults.h"
-#include "window_internal.h"
+#include "platform/clock.h"
+#include "platform/codepage.h"
+#include "platform/faults.h"
+#include "platform/sdl/window_internal.h"
 
 struct InstanceObject {};
 struct CursorObject {
@@ -42,9 +41,6 @@ struct ClassRecord {
 struct WindowSystem {
   std::map<std::string, ClassRecord> classes;
   std::set<WindowObject*> windows;
-  std::deque<MSG> queue;
-  bool quitPosted = false;
-  int quitCode = 0;
   bool videoUp = false;
   std::string lastClassName;  // the class name the video system reports as WM_CLASS
   int cursorCount = 0;        // ShowCursor display count
@@ -85,175 +81,18 @@ bool EnsureVideo() {
   return true;
 }
 
+}  // namespace
+
+const std::set<WindowObject*>& Windows() { return System().windows; }
+
+bool VideoUp() { return System().videoUp; }
+
 WindowObject* WindowBySdlId(std::uint32_t id) {
   for (WindowObject* w : System().windows) {
     if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
   }
   return nullptr;
 }
-
-int SdlKeyToVk(SDL_Keycode key) {
-  if (key >= SDLK_a && key <= SDLK_z) return 'A' + (key - SDLK_a);
-  if (key >= SDLK_0 && key <= SDLK_9) return '0' + (key - SDLK_0);
-  if (key >= SDLK_F1 && key <= SDLK_F12) return VK_F1 + (key - SDLK_F1);
-  if (key >= SDLK_KP_1 && key <= SDLK_KP_9) return VK_NUMPAD0 + 1 + (key - SDLK_KP_1);
-  switch (key) {
-    case SDLK_BACKSPACE: return VK_BACK;
-    case SDLK_TAB: return VK_TAB;
-    case SDLK_RETURN:
-    case SDLK_KP_ENTER: return VK_RETURN;
-    case SDLK_LSHIFT:
-    case SDLK_RSHIFT: return VK_SHIFT;
-    case SDLK_LCTRL:
-    case SDLK_RCTRL: return VK_CONTROL;
-    case SDLK_LALT:
-    case SDLK_RALT: return VK_MENU;
-    case SDLK_PAUSE: return VK_PAUSE;
-    case SDLK_ESCAPE: return VK_ESCAPE;
-    case SDLK_SPACE: return VK_SPACE;
-    case SDLK_PAGEUP: return VK_PRIOR;
-    case SDLK_PAGEDOWN: return VK_NEXT;
-    case SDLK_END: return VK_END;
-    case SDLK_HOME: return VK_HOME;
-    case SDLK_LEFT: return VK_LEFT;
-    case SDLK_UP: return VK_UP;
-    case SDLK_RIGHT: return VK_RIGHT;
-    case SDLK_DOWN: return VK_DOWN;
-    case SDLK_INSERT: return VK_INSERT;
-    case SDLK_DELETE: return VK_DELETE;
-    case SDLK_KP_0: return VK_NUMPAD0;
-    default: return 0;
-  }
-}
-
-void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  MSG msg{};
-  msg.hwnd = window;
-  msg.message = message;
-  msg.wParam = wParam;
-  msg.lParam = lParam;
-  msg.time = GetTickCount();
-  System().queue.push_back(msg);
-}
-
-void PostSize(WindowObject* w, WPARAM kind, int width, int height) {
-  Post(w, WM_SIZE, kind, MAKELPARAM(static_cast<WORD>(width), static_cast<WORD>(height)));
-}
-
-void TranslateKey(const SDL_KeyboardEvent& key) {
-  WindowObject* w = WindowBySdlId(key.windowID);
-  if (!w) {
-    if (System().windows.empty()) return;
-    w = *System().windows.begin();
-  }
-  int vk = SdlKeyToVk(key.keysym.sym);
-  if (vk == 0) return;
-  bool down = key.type == SDL_KEYDOWN;
-  bool alt = (key.keysym.mod & KMOD_ALT) != 0 || vk == VK_MENU;
-  // Alt combinations and F10 are system keys; they do not reach WM_KEYDOWN.
-  bool system = alt || vk == VK_F10;
-  UINT message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
-  LPARAM lParam = 1 | (static_cast<LPARAM>(key.keysym.scancode & 0xFF) << 16);
-  if (alt) lParam |= KEY_ALT_HELD;
-  if (!down) lParam |= KEY_PREVIOUSLY_DOWN | KEY_TRANSITION_UP;
-  if (down && key.repeat) lParam |= KEY_PREVIOUSLY_DOWN;
-  Post(w, message, static_cast<WPARAM>(vk), lParam);
-}
-
-void TranslateWindowEvent(const SDL_WindowEvent& e) {
-  WindowObject* w = WindowBySdlId(e.windowID);
-  if (!w) return;
-  switch (e.event) {
-    case SDL_WINDOWEVENT_SIZE_CHANGED:
-      if (!w->minimized && (e.data1 != w->clientWidth || e.data2 != w->clientHeight)) {
-        w->clientWidth = e.data1;
-        w->clientHeight = e.data2;
-        PostSize(w, SIZE_RESTORED, w->clientWidth, w->clientHeight);
-      }
-      break;
-    case SDL_WINDOWEVENT_MINIMIZED:
-      if (!w->minimized) {
-        w->minimized = true;
-        PostSize(w, SIZE_MINIMIZED, 0, 0);
-      }
-      break;
-    case SDL_WINDOWEVENT_RESTORED:
-    case SDL_WINDOWEVENT_MAXIMIZED:
-      if (w->minimized || e.event == SDL_WINDOWEVENT_MAXIMIZED) {
-        w->minimized = false;
-        SDL_GetWindowSize(w->sdl, &w->clientWidth, &w->clientHeight);
-        PostSize(w, e.event == SDL_WINDOWEVENT_MAXIMIZED ? SIZE_MAXIMIZED : SIZE_RESTORED,
-                 w->clientWidth, w->clientHeight);
-      }
-      break;
-    case SDL_WINDOWEVENT_FOCUS_GAINED:
-      Post(w, WM_ACTIVATEAPP, TRUE, 0);
-      break;
-    case SDL_WINDOWEVENT_FOCUS_LOST:
-      Post(w, WM_ACTIVATEAPP, FALSE, 0);
-      break;
-    case SDL_WINDOWEVENT_CLOSE:
-      Post(w, WM_CLOSE, 0, 0);
-      break;
-    default:
-      break;
-  }
-}
-
-void PumpEvents() {
-  if (!System().videoUp) return;
-  SDL_Event e;
-  while (SDL_PollEvent(&e)) {
-    switch (e.type) {
-      case SDL_KEYDOWN:
-      case SDL_KEYUP:
-        TranslateKey(e.key);
-        break;
-      case SDL_WINDOWEVENT:
-        TranslateWindowEvent(e.window);
-        break;
-      case SDL_QUIT:  // a signal (SIGINT, SIGTERM): close every window as a session end would
-        for (WindowObject* w : System().windows) Post(w, WM_CLOSE, 0, 0);
-        break;
-      default:
-        break;
-    }
-  }
-}
-
-bool Matches(const MSG& msg, HWND window, UINT filterMin, UINT filterMax) {
-  if (window && msg.hwnd != window) return false;
-  if (filterMin == 0 && filterMax == 0) return true;
-  return msg.message >= filterMin && msg.message <= filterMax;
-}
-
-bool TakeTimer(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
-  if (!(filterMin == 0 && filterMax == 0) && (WM_TIMER < filterMin || WM_TIMER > filterMax)) {
-    return false;
-  }
-  std::uint32_t now = GetTickCount();
-  for (WindowObject* w : System().windows) {
-    if (window && w != window) continue;
-    for (auto& [id, timer] : w->timers) {
-      if (static_cast<std::int32_t>(now - timer.due) < 0) continue;
-      *msg = MSG{};
-      msg->hwnd = w;
-      msg->message = WM_TIMER;
-      msg->wParam = id;
-      msg->time = now;
-      if (remove) {
-        // Elapses missed while the program was busy fold into this one message.
-        do {
-          timer.due += timer.period;
-        } while (static_cast<std::int32_t>(now - timer.due) >= 0);
-      }
-      return true;
-    }
-  }
-  return false;
-}
-
-}  // namespace
 
 WindowObject* LiveWindow(HWND window) {
   if (!window) return nullptr;
@@ -286,9 +125,7 @@ void ResetWindowSystem() {
     delete w;
   }
   ws.classes.clear();
-  ws.queue.clear();
-  ws.quitPosted = false;
-  ws.quitCode = 0;
+  ResetQueue();
   if (ws.cursor) SDL_FreeCursor(ws.cursor);
   ws.cursor = nullptr;
   ws.cursorCount = 0;
@@ -437,9 +274,7 @@ BOOL DestroyWindow(HWND window) {
   auto& ws = System();
   if (!LiveWindow(window)) return TRUE;  // destroyed from inside WM_DESTROY
   ws.windows.erase(w);
-  ws.queue.erase(std::remove_if(ws.queue.begin(), ws.queue.end(),
-                                [w](const MSG& m) { return m.hwnd == w; }),
-                 ws.queue.end());
+  platform::ForgetMessagesOf(w);
   if (w->sdl) SDL_DestroyWindow(w->sdl);
   delete w;
   return TRUE;
@@ -523,84 +358,6 @@ int GetSystemMetrics(int index) {
   SDL_DisplayMode mode;
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
   return index == SM_CXSCREEN ? mode.w : mode.h;
-}
-
-BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
-  if (!msg) return FALSE;
-  auto& ws = System();
-  bool remove = (removeMessage & PM_REMOVE) != 0;
-  platform::PumpEvents();
-  for (auto it = ws.queue.begin(); it != ws.queue.end(); ++it) {
-    if (!platform::Matches(*it, window, filterMin, filterMax)) continue;
-    *msg = *it;
-    if (remove) ws.queue.erase(it);
-    return TRUE;
-  }
-  if (ws.quitPosted && !window &&
-      ((filterMin == 0 && filterMax == 0) || (WM_QUIT >= filterMin && WM_QUIT <= filterMax))) {
-    *msg = MSG{};
-    msg->message = WM_QUIT;
-    msg->wParam = static_cast<WPARAM>(ws.quitCode);
-    msg->time = GetTickCount();
-    if (remove) ws.quitPosted = false;
-    return TRUE;
-  }
-  return platform::TakeTimer(msg, window, filterMin, filterMax, remove) ? TRUE : FALSE;
-}
-
-BOOL TranslateMessage(const MSG* msg) {
-  return (msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) ? TRUE : FALSE;
-}
-
-LRESULT DispatchMessageA(const MSG* msg) {
-  if (!msg) return 0;
-  WindowObject* w = LiveWindow(msg->hwnd);
-  if (!w) return 0;
-  return w->proc(w, msg->message, msg->wParam, msg->lParam);
-}
-
-void PostQuitMessage(int exitCode) {
-  System().quitPosted = true;
-  System().quitCode = exitCode;
-}
-
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window && !LiveWindow(window)) return FALSE;
-  platform::Post(window, message, wParam, lParam);
-  return TRUE;
-}
-
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return 0;
-  return w->proc(w, message, wParam, lParam);
-}
-
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SYSKEYDOWN:
-      if (wParam == VK_F4 && (lParam & KEY_ALT_HELD)) SendMessageA(window, WM_CLOSE, 0, 0);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT elapse, void*) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return 0;
-  std::uint32_t period = std::max<UINT>(elapse, 10);  // the system's shortest period
-  w->timers[id] = WindowObject::Timer{period, GetTickCount() + period};
-  return id;
-}
-
-BOOL KillTimer(HWND window, std::uintptr_t id) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return FALSE;
-  return w->timers.erase(id) ? TRUE : FALSE;
 }
 
 HDC GetDC(HWND window) {

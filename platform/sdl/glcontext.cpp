@@ -1,10 +1,11 @@
 // glcontext.cpp -- pixel formats and OpenGL contexts over SDL's GL support
-#include "glcontext.h"
+#include "platform/glcontext.h"
 
 #include <SDL.h>
+#include <malloc.h>
 
-#include "faults.h"
-#include "window_internal.h"
+#include "platform/faults.h"
+#include "platform/sdl/window_internal.h"
 
 struct GlContextObject {
   SDL_GLContext context;
@@ -67,6 +68,11 @@ HGLRC wglCreateContext(HDC dc) {
   if (platform::FaultActive(platform::Fault::CreateContext)) return nullptr;
   WindowObject* w = platform::WindowOfDC(dc);
   if (!w || w->pixelFormat == 0) return nullptr;
+  // Mesa's software renderer copies every frame through a fresh heap block the size of
+  // the window. Given back to the system after each frame, its pages fault in anew on
+  // the next: a third of a 2D game's time in the kernel. The heap keeps them instead.
+  mallopt(M_MMAP_THRESHOLD, 32 << 20);
+  mallopt(M_TRIM_THRESHOLD, 64 << 20);
   SDL_GLContext context = SDL_GL_CreateContext(w->sdl);
   if (!context) return nullptr;
   // SDL makes a new context current; the system call does not.
@@ -111,5 +117,6 @@ BOOL SwapBuffers(HDC dc) {
   WindowObject* w = platform::WindowOfDC(dc);
   if (!w) return FALSE;
   SDL_GL_SwapWindow(w->sdl);
+  platform::NoteFrameShown();
   return TRUE;
 }
