@@ -13,6 +13,10 @@ foreach(tool compose_theme make_pictures)
   endif()
 endforeach()
 set(TRILOGY_TESTS OFF)
+# The glyphs the web GL draws, baked by the host's FreeType (platform/web/CMakeLists.txt).
+if(EXISTS "${TRILOGY_HOST_TOOLS}/fontbake")
+  set(TRILOGY_FONTBAKE "${TRILOGY_HOST_TOOLS}/fontbake" CACHE FILEPATH "fontbake of a host build")
+endif()
 
 # prismat's title music, embedded as on the desktop.
 set(theme_xm ${CMAKE_BINARY_DIR}/generated/theme.xm)

@@ -15,9 +15,31 @@
 #include "platform/clock.h"
 #include "platform/codepage.h"
 #include "platform/faults.h"
+#include "platform/web/dc.h"
+#include "platform/web/idle.h"
 #include "platform/web/page.h"
-#include "platform/web/window_internal.h"
-#include "platform/web/yield.h"
+
+struct DeviceContextObject {
+  HWND window = nullptr;
+  platform::web::DcState state;
+};
+
+struct WindowObject {
+  WNDPROC proc = nullptr;
+  std::string className;
+  std::string caption;  // Windows-1251
+  DWORD style = 0;
+  DWORD exStyle = 0;
+  int clientWidth = 0;  // the canvas size
+  int clientHeight = 0;
+  bool shownOnce = false;
+  DeviceContextObject dc;
+  struct Timer {
+    std::uint32_t period;  // ms
+    std::uint32_t due;     // tick count at which it next fires
+  };
+  std::map<std::uintptr_t, Timer> timers;
+};
 
 struct InstanceObject {};
 struct CursorObject {
@@ -136,8 +158,6 @@ bool Look(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remove) {
   return TakeTimer(msg, window, filterMin, filterMax, remove);
 }
 
-}  // namespace
-
 WindowObject* LiveWindow(HWND window) {
   if (!window) return nullptr;
   return System().windows.count(window) ? window : nullptr;
@@ -149,11 +169,22 @@ WindowObject* WindowOfDC(HDC dc) {
   return (w && &w->dc == dc) ? w : nullptr;
 }
 
+}  // namespace
+
+namespace web {
+
+DcState* StateOfDC(HDC dc) {
+  WindowObject* w = WindowOfDC(dc);
+  return w ? &w->dc.state : nullptr;
+}
+
 void DeselectEverywhere(HGDIOBJ object) {
   for (WindowObject* w : System().windows) {
-    if (w->dc.font == object) w->dc.font = nullptr;
+    if (w->dc.state.font == object) w->dc.state.font = nullptr;
   }
 }
+
+}  // namespace web
 
 std::uint32_t SdlWindowId(HWND) { return 0; }
 
@@ -167,6 +198,7 @@ void ResetWindowSystem() {
 
 using platform::LiveWindow;
 using platform::System;
+using platform::WindowOfDC;
 
 // Keys from the page. Alt combinations and F10 are system keys, as on the desktop.
 extern "C" EMSCRIPTEN_KEEPALIVE void trilogy_web_key(int vk, int down, int repeat, int alt) {
@@ -447,4 +479,4 @@ int ReleaseDC(HWND window, HDC dc) {
 
 BOOL DeleteDC(HDC dc) { return dc ? TRUE : FALSE; }
 
-HWND WindowFromDC(HDC dc) { return platform::WindowOfDC(dc); }
+HWND WindowFromDC(HDC dc) { return WindowOfDC(dc); }

@@ -18,6 +18,7 @@
 #include "platform/audio.h"
 #include "platform/clock.h"
 #include "platform/faults.h"
+#include "platform/web/idle.h"
 #include "platform/web/page.h"
 
 namespace platform::web {

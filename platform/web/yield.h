@@ -1,26 +1,11 @@
-// yield.h -- handing control back to the browser
-//
-// A page's script must return to the browser for it to show a frame, deliver keys or
-// play sound. The games' loops never return: they look at the queue without waiting and
-// draw. So the backend gives the browser its turn (the loop's stack is put aside with
-// ASYNCIFY and taken up again) at a buffer swap and at an empty look at the queue, and
-// runs the player thread's turns from there.
+// yield.h -- where the web backend hands control back to the browser (not for games)
 #pragma once
-
-#include <cstdint>
 
 namespace platform::web {
 
-// Called by SwapBuffers once the frame is complete: the browser shows it and handles
-// what came in, and the program goes on at once.
+// Called at the end of every SwapBuffers, once the frame's drawing is handed to WebGL:
+// the page shows the canvas only when the program lets the browser run. The window
+// service implements it (for example as an ASYNCIFY sleep until the next animation frame).
 void FramePresented();
-
-// Called by PeekMessageA when it found nothing, before it looks once more, with the
-// milliseconds until the next timer is due. A program that has drawn nothing since its
-// last empty look has nothing to do: it waits here for that timer or for what the page
-// delivers. Any other gets the browser's turn now and then, and goes on at once.
-void QueueLookedEmpty(std::uint32_t untilTimerMs);
-// Called by PeekMessageA after every look with what it found.
-void QueueLooked(bool found);
 
 }  // namespace platform::web
