@@ -91,10 +91,11 @@ function near(a, b, tolerance = 2) {
   return true;
 }
 
+// Pixels in [x0, x1) x [y0, y1) that `pred` accepts; bounds are rounded down.
 function count(img, x0, y0, x1, y1, pred) {
   let n = 0;
-  for (let y = Math.max(0, y0); y < Math.min(img.height, y1); y++) {
-    for (let x = Math.max(0, x0); x < Math.min(img.width, x1); x++) n += pred(img.at(x, y)) ? 1 : 0;
+  for (let y = Math.max(0, Math.floor(y0)); y < Math.min(img.height, y1); y++) {
+    for (let x = Math.max(0, Math.floor(x0)); x < Math.min(img.width, x1); x++) n += pred(img.at(x, y)) ? 1 : 0;
   }
   return n;
 }

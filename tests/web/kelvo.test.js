@@ -10,18 +10,25 @@ const cellY = (row) => 110 + 8 * row;
 const LAND = 0x004D4D, SEA = 0x339900, EDGE = 0x4DB300, CUTTER = 0xE6B3E6;
 const RHOMBS = [0xE68000, 0xB30000];  // slots 0 and 1, the two of level 1
 
-// A fresh field: land rim, edge cells along it, sea inside.
+// Level 1's field: the land rim and the four interior corner cells as islands; a sea
+// cell with land among its eight neighbours is an edge cell, drawn in its own colour.
+function isLand(column, row) {
+  if (column === 1 || column === 80 || row === 1 || row === 45) return true;
+  return (column === 2 || column === 79) && (row === 2 || row === 44);
+}
 function freshCell(column, row) {
-  if (column === 1 || column === 80 || row === 1 || row === 45) return LAND;
-  if (column === 2 || column === 79 || row === 2 || row === 44) return EDGE;
+  if (isLand(column, row)) return LAND;
+  for (let dx = -1; dx <= 1; dx++) {
+    for (let dy = -1; dy <= 1; dy++) if (isLand(column + dx, row + dy)) return EDGE;
+  }
   return SEA;
 }
 
 let session;
 before(async () => { session = await Session.open(); });
-after(async () => { await session.close(); });
+after(async () => { if (session) await session.close(); });
 
-test('level 1 shows the fresh field cell by cell, with two rhombs and the cutter', async () => {
+test('level 1 shows its field cell by cell, with two rhombs and the cutter', async () => {
   const page = await session.page('Kelvo.html');
   assert.ok(await waitFor(() => frames(page).then((n) => n > 0), 5000), 'no frame drawn');
   assert.equal(await page.title(), 'KELVO');

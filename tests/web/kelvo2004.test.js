@@ -37,7 +37,7 @@ function balls(img) {
 
 let session;
 before(async () => { session = await Session.open(); });
-after(async () => { await session.close(); });
+after(async () => { if (session) await session.close(); });
 
 test('the textured field with one ball and the HUD; Escape ends', async () => {
   const page = await session.page('Kelvo2004.html');

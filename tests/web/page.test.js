@@ -6,7 +6,7 @@ const {Session, sleep} = require('./harness');
 
 let session;
 before(async () => { session = await Session.open(); });
-after(async () => { await session.close(); });
+after(async () => { if (session) await session.close(); });
 
 test('the index links the three games with their screenshots', async () => {
   const page = await session.page('index.html');

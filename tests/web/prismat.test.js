@@ -30,7 +30,7 @@ function lifeIcons(img) {
 
 let session;
 before(async () => { session = await Session.open(); });
-after(async () => { await session.close(); });
+after(async () => { if (session) await session.close(); });
 
 test('the title counts frames; the menu leads to level 0; Escape ends', async () => {
   const page = await session.page('prismat.html');
