@@ -2,7 +2,7 @@
 'use strict';
 const assert = require('node:assert/strict');
 const {test, before, after} = require('node:test');
-const {Session, capture, count, escapeEnds, waitFor} = require('./harness');
+const {Session, capture, count, escapeEnds, frames, sleep, waitFor} = require('./harness');
 
 const R = (p) => p >> 16, G = (p) => (p >> 8) & 0xFF, B = (p) => p & 0xFF;
 const hud = (p) => R(p) <= 2 && G(p) >= 250 && Math.abs(B(p) - 128) <= 2;
@@ -39,7 +39,7 @@ let session;
 before(async () => { session = await Session.open(); });
 after(async () => { if (session) await session.close(); });
 
-test('the textured field with one ball and the HUD; Escape ends', async () => {
+test('the textured field with one ball and the HUD; it stands still without the focus; Escape ends', async () => {
   const page = await session.page('Kelvo2004.html');
   assert.equal(await page.$eval('#canvas', (c) => `${c.width} x ${c.height}`), '392 x 298',
                'a 400 x 326 window less its frame');
@@ -58,6 +58,15 @@ test('the textured field with one ball and the HUD; Escape ends', async () => {
   // The field fills the middle 1/1.3 of the view: grass pictures over the land.
   const field = count(img, w * 0.12, h * 0.12, w * 0.88, h * 0.88, grass);
   assert.ok(field > 500, `grass on ${field} pixels`);
+
+  // The page losing the focus deactivates the game: no frame runs until it comes back.
+  await page.evaluate(() => window.dispatchEvent(new Event('blur')));
+  await sleep(200);
+  const stopped = await frames(page);
+  await sleep(500);
+  assert.equal(await frames(page), stopped, 'frames ran while the page had no focus');
+  await page.evaluate(() => window.dispatchEvent(new Event('focus')));
+  assert.ok(await waitFor(async () => (await frames(page)) > stopped + 5, 3000), 'no frames after the focus came back');
   await escapeEnds(page);
   assert.deepEqual(page.errors, []);
   await page.close();
