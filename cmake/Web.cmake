@@ -63,3 +63,23 @@ target_link_options(Kelvo2004 PRIVATE "SHELL:--preload-file ${picture_dir}@/")
 foreach(game prismat Kelvo2004 Kelvo)
   set_target_properties(${game} PROPERTIES SUFFIX ".js")
 endforeach()
+
+# The web backend's own tests, run in a page by tests/web/platform.test.js, over the
+# GoogleTest sources Debian ships (package googletest).
+set(gtest_src /usr/src/googletest/googletest)
+if(EXISTS ${gtest_src}/src/gtest-all.cc)
+  add_library(gtest_web STATIC ${gtest_src}/src/gtest-all.cc ${gtest_src}/src/gtest_main.cc)
+  target_include_directories(gtest_web SYSTEM PUBLIC ${gtest_src}/include PRIVATE ${gtest_src})
+  add_executable(platform_web_tests ${CMAKE_SOURCE_DIR}/platform/web/web_test.cpp)
+  target_link_libraries(platform_web_tests PRIVATE platform gtest_web)
+  set_target_properties(platform_web_tests PROPERTIES SUFFIX ".js")
+  # Its page, beside it: the games' page around the test program.
+  set(NAME platform_web_tests)
+  set(TITLE platform_web_tests)
+  set(WIDTH 300)
+  set(HEIGHT 150)
+  set(KEYS "")
+  configure_file(${CMAKE_SOURCE_DIR}/web/game.html.in ${CMAKE_BINARY_DIR}/bin/platform_web_tests.html @ONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/web/game.js ${CMAKE_BINARY_DIR}/bin/game.js COPYONLY)
+  configure_file(${CMAKE_SOURCE_DIR}/web/page.css ${CMAKE_BINARY_DIR}/bin/page.css COPYONLY)
+endif()

@@ -192,6 +192,7 @@ void ResetWindowSystem() {
   WindowSystem& ws = System();
   for (WindowObject* w : ws.windows) delete w;
   ws = WindowSystem{};
+  web::QueueLooked(true);  // no empty look before this one
 }
 
 }  // namespace platform

@@ -101,12 +101,13 @@ function count(img, x0, y0, x1, y1, pred) {
 }
 
 class Session {
-  static async open() {
-    if (!webDir || !fs.existsSync(path.join(webDir, 'index.html'))) {
-      throw new Error(`TRILOGY_WEB_DIR ("${webDir}") holds no web edition: run scripts/web-build`);
+  // Serves `root`, by default the edition's static folder.
+  static async open(root = webDir) {
+    if (!root || !fs.existsSync(path.join(root, 'game.js'))) {
+      throw new Error(`"${root}" holds no web edition: run scripts/web-build`);
     }
     const s = new Session();
-    s.server = await serve(webDir, 0);
+    s.server = await serve(root, 0);
     s.base = `http://127.0.0.1:${s.server.address().port}/`;
     s.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'trilogy-chromium-'));
     const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
