@@ -178,6 +178,9 @@ mergeInto(LibraryManager.library, {
   // ms milliseconds, or earlier when a key or a focus change comes in.
   trilogy_hand_back__deps: ['$TRILOGY'],
   trilogy_hand_back: function(ms) {
+    // Nobody sees a hidden page: a program that draws as fast as it can is held to 25
+    // frames a second there instead of keeping a core busy.
+    if (ms <= 0 && document.hidden) ms = 40;
     return Asyncify.handleSleep(function(wakeUp) {
       TRILOGY.resume = wakeUp;
       if (ms > 0) {
