@@ -31,9 +31,9 @@ constexpr double kLongestTurnMs = 4.0;
 constexpr double kLongestIdleMs = 1000.0;
 
 struct Scheduler {
-  double lastHandBack = 0;    // performance.now of the last hand-back
+  double lastHandBack = 0;     // performance.now of the last hand-back
   bool lastLookEmpty = false;  // the previous look at the queue found nothing
-  bool drew = false;          // a frame was presented since the last empty look
+  bool drew = false;           // a frame was presented since the last empty look
 
   // The player thread.
   emscripten_fiber_t mainFiber{};
