@@ -24,8 +24,13 @@
 namespace platform::web {
 namespace {
 
-// A program that draws gets the browser's turn at every frame; one that only takes
-// messages at least this often, so keys and frames never wait on it.
+// A program that draws gets the browser's turn at a swap once a display frame has gone
+// by since the last: the browser shows one frame per display refresh anyway, and every
+// turn costs a present (in a software WebGL a copy of the canvas), which a program that
+// draws faster than the display would pay for frames nobody sees.
+constexpr double kLongestFrameTurnMs = 16.0;
+// A program that only takes messages gets it at least this often, so keys and frames
+// never wait on it.
 constexpr double kLongestTurnMs = 4.0;
 // A program with nothing to do and no timer still looks again this often.
 constexpr double kLongestIdleMs = 1000.0;
@@ -87,7 +92,7 @@ void RunPlayerIfDue() {
 void FramePresented() {
   trilogy_frame_presented();
   S().drew = true;
-  HandBack(0);
+  if (Now() - S().lastHandBack >= kLongestFrameTurnMs) HandBack(0);
   RunPlayerIfDue();
 }
 
