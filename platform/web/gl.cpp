@@ -460,7 +460,8 @@ void glEnd() {
   if (Record(*c, [=] { glEnd(); })) return;
   if (!c->inBegin) return c->SetError(GL_INVALID_OPERATION);
   c->inBegin = false;
-  std::vector<platform::web::DrawVertex> triangles;
+  std::vector<platform::web::DrawVertex>& triangles = c->triangles;
+  triangles.clear();
   platform::web::Assemble(*c, c->primitive, c->vertices, triangles);
   c->vertices.clear();
   const platform::web::GpuState state = platform::web::DrawStateFor(*c);

@@ -111,6 +111,7 @@ struct Context {
   bool inBegin = false;
   GLenum primitive = GL_POINTS;
   std::vector<DrawVertex> vertices;
+  std::vector<DrawVertex> triangles;  // what glEnd makes of them, kept to spare allocations
 
   // Display lists. Names handed out by glGenLists hold an empty list until compiled.
   std::map<GLuint, DisplayList> lists;

@@ -348,12 +348,11 @@ void glPixelStorei(GLenum pname, GLint param) {
   }
 }
 
-void glPushClientAttrib(GLbitfield mask) {
+// The pixel store is all the client state there is here: every mask saves it.
+void glPushClientAttrib(GLbitfield) {
   Context* c = Current();
   if (!c) return;
   if (c->clientStack.size() >= 16) return c->SetError(GL_STACK_OVERFLOW);
-  // Only the pixel store is client state here; a mask without it saves it all the same.
-  (void)mask;
   c->clientStack.push_back(c->store);
 }
 

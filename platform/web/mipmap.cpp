@@ -54,7 +54,8 @@ Image HalveImage(const Image& src) {
         if (dx) sum += at(sx + 1, sy, k);
         if (dy) sum += at(sx, sy + 1, k);
         if (dx && dy) sum += at(sx + 1, sy + 1, k);
-        out.rgba[(std::size_t(y) * w + x) * 4 + k] = static_cast<std::uint8_t>((sum + n / 2) / n);
+        out.rgba[(std::size_t(y) * w + x) * 4 + k] =
+            static_cast<std::uint8_t>(n == 4 ? (sum + 2) / 4 : sum / 2);
       }
     }
   }

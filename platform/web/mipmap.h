@@ -20,8 +20,8 @@ int PowerOfTwoBelow(int n, int limit);
 // The picture scaled to width x height, each texel the area-weighted mean of the
 // source texels it covers.
 Image ScaleImage(const Image& source, int width, int height);
-// The next level: each texel the rounded mean of a 2 x 2 box (of 2 x 1 when a side is
-// down to one texel).
+// The next level: each texel the rounded mean of a 2 x 2 box, or when a side is down to
+// one texel the mean of two, rounded down (as GLU halves a line).
 Image HalveImage(const Image& source);
 // Level 0 (scaled to powers of two at most `limit`) and every level down to 1 x 1.
 std::vector<Image> MipmapLevels(const Image& source, int limit);
