@@ -146,6 +146,7 @@ void DrawBitmap(Context& c, const Bitmap& b) {
     const DrawVertex tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
     GpuState g = DrawStateFor(c);
     g.shading = Shading::Bitmap;
+    g.cullFace = false;  // a bitmap has no face
     g.texture = c.renderer->AtlasTexture(b.page);
     c.renderer->Triangles(g, tri, 6);
   }
