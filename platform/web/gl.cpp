@@ -657,10 +657,7 @@ void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdou
              GLdouble farVal) {
   Context* c = Current();
   if (!c) return;
-  if (left == right || bottom == top || nearVal == farVal) {
-    if (!c->compiling) c->SetError(GL_INVALID_VALUE);
-    return;
-  }
+  if (left == right || bottom == top || nearVal == farVal) return c->SetError(GL_INVALID_VALUE);
   const auto l = static_cast<float>(left), r = static_cast<float>(right);
   const auto b = static_cast<float>(bottom), t = static_cast<float>(top);
   const auto n = static_cast<float>(nearVal), f = static_cast<float>(farVal);
