@@ -121,6 +121,8 @@ Bitmap StoreBitmap(Context& c, GLsizei width, GLsizei height, GLfloat xorig, GLf
   return b;
 }
 
+// A bitmap's fragments take the raster colour; texturing does not reach them here (the
+// programs switch it off before text).
 void DrawBitmap(Context& c, const Bitmap& b) {
   AttribState& s = c.s;
   if (!s.rasterValid) return;
