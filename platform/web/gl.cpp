@@ -3,7 +3,9 @@
 #include <webgl/webgl1.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 
 #include "platform/web/gl_internal.h"
 #include "platform/web/renderer.h"
@@ -32,15 +34,25 @@ std::array<float, 9> NormalMatrix(const Mat4& m) {
 }
 
 // Appends the quad (x0, y0)-(x1, y1) in window coordinates as two triangles.
+// Counter-clockwise unless `clockwise`; z at each corner (x0 y0, x1 y0, x1 y1, x0 y1).
 void WindowQuad(Context& c, std::vector<DrawVertex>& out, float x0, float y0, float x1, float y1,
-                float z, const DrawVertex& colour) {
-  DrawVertex q[4] = {FromWindow(c, x0, y0, z), FromWindow(c, x1, y0, z),
-                     FromWindow(c, x1, y1, z), FromWindow(c, x0, y1, z)};
+                const std::array<float, 4>& z, const DrawVertex& colour, bool clockwise = false) {
+  DrawVertex q[4] = {FromWindow(c, x0, y0, z[0]), FromWindow(c, x1, y0, z[1]),
+                     FromWindow(c, x1, y1, z[2]), FromWindow(c, x0, y1, z[3])};
   for (DrawVertex& v : q) {
     v.r = colour.r, v.g = colour.g, v.b = colour.b, v.a = colour.a;
     v.s = colour.s, v.t = colour.t;
   }
-  out.insert(out.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+  if (clockwise) {
+    out.insert(out.end(), {q[0], q[2], q[1], q[0], q[3], q[2]});
+  } else {
+    out.insert(out.end(), {q[0], q[1], q[2], q[0], q[2], q[3]});
+  }
+}
+
+void WindowQuad(Context& c, std::vector<DrawVertex>& out, float x0, float y0, float x1, float y1,
+                float z, const DrawVertex& colour) {
+  WindowQuad(c, out, x0, y0, x1, y1, {z, z, z, z}, colour);
 }
 
 bool Inside(const DrawVertex& v) {
@@ -236,6 +248,95 @@ void Toggle(GLenum cap, bool on) {
 // the GPU's interpolation of three equal floats may land a hair below a half step.
 void Quantise(DrawVertex& v) {
   for (float* k : {&v.r, &v.g, &v.b, &v.a}) *k = std::nearbyint(*k * 255.0f) / 255.0f;
+}
+
+bool SameColour(const DrawVertex& a, const DrawVertex& b) {
+  return a.r == b.r && a.g == b.g && a.b == b.b && a.a == b.a;
+}
+
+// Integer division rounded down, and up.
+std::int64_t FloorDiv(std::int64_t a, std::int64_t b) {
+  std::int64_t q = a / b;
+  return (a % b != 0 && ((a < 0) != (b < 0))) ? q - 1 : q;
+}
+std::int64_t CeilDiv(std::int64_t a, std::int64_t b) { return -FloorDiv(-a, b); }
+
+// A one-colour triangle rasterised here, row by row, as the desktop's rasteriser does:
+// vertices on the 1/256 pixel grid, exact edge functions at pixel centres, a centre on an
+// edge inside for left and bottom edges. Each row's run is a quad on whole pixels with
+// the triangle's winding, so the GPU culls it as it would the triangle. False when the
+// triangle leaves the depth range or lies behind the eye (the GPU clips it then).
+bool Rasterise(Context& c, std::vector<DrawVertex>& out, const DrawVertex* t) {
+  std::array<std::array<float, 3>, 3> w;
+  std::array<std::int64_t, 3> X, Y;
+  for (int i = 0; i < 3; ++i) {
+    if (t[i].w <= 0 || t[i].z < -t[i].w || t[i].z > t[i].w) return false;
+    w[i] = ToWindow(c, {t[i].x, t[i].y, t[i].z, t[i].w});
+    X[i] = std::llround(static_cast<double>(w[i][0]) * 256);
+    Y[i] = std::llround(static_cast<double>(w[i][1]) * 256);
+  }
+  const std::int64_t area = (X[1] - X[0]) * (Y[2] - Y[0]) - (X[2] - X[0]) * (Y[1] - Y[0]);
+  if (area == 0) return true;  // no pixel centre lies inside a line
+  const bool clockwise = area < 0;
+  // Edges counter-clockwise: inside is to the left of each.
+  const int order[3] = {0, clockwise ? 2 : 1, clockwise ? 1 : 2};
+  struct Edge {
+    std::int64_t x, y, dx, dy;
+    bool inclusive;
+  } edges[3];
+  for (int e = 0; e < 3; ++e) {
+    const int i = order[e], j = order[(e + 1) % 3];
+    const std::int64_t dx = X[j] - X[i], dy = Y[j] - Y[i];
+    edges[e] = {X[i], Y[i], dx, dy, dy < 0 || (dy == 0 && dx > 0)};
+  }
+  // The depth plane through the three vertices, in window coordinates.
+  const double ax = w[1][0] - w[0][0], ay = w[1][1] - w[0][1], az = w[1][2] - w[0][2];
+  const double bx = w[2][0] - w[0][0], by = w[2][1] - w[0][1], bz = w[2][2] - w[0][2];
+  const double det = ax * by - ay * bx;
+  const double zx = (az * by - ay * bz) / det, zy = (ax * bz - az * bx) / det;
+  auto depth = [&](double x, double y) {
+    return static_cast<float>(w[0][2] + (x - w[0][0]) * zx + (y - w[0][1]) * zy);
+  };
+  const auto& vp = c.s.viewport;
+  const std::int64_t rowLo = std::max<std::int64_t>(
+      vp[1], FloorDiv(std::min({Y[0], Y[1], Y[2]}), 256));
+  const std::int64_t rowHi = std::min<std::int64_t>(
+      vp[1] + vp[3] - 1, CeilDiv(std::max({Y[0], Y[1], Y[2]}), 256));
+  for (std::int64_t row = rowLo; row <= rowHi; ++row) {
+    const std::int64_t py = row * 256 + 128;
+    std::int64_t lo = vp[0], hi = vp[0] + vp[2] - 1;
+    for (const Edge& e : edges) {
+      // Inside: dx * (py - y) - dy * (px - x) > 0 (or >= 0), px = 256 col + 128.
+      const std::int64_t k = e.dx * (py - e.y) + e.dy * e.x - e.dy * 128;
+      const std::int64_t m = 256 * e.dy;  // the condition is k - m * col > 0
+      if (m == 0) {
+        if (k < 0 || (k == 0 && !e.inclusive)) lo = hi + 1;
+      } else if (m > 0) {
+        hi = std::min(hi, e.inclusive ? FloorDiv(k, m) : CeilDiv(k, m) - 1);
+      } else {
+        lo = std::max(lo, e.inclusive ? CeilDiv(k, m) : FloorDiv(k, m) + 1);
+      }
+    }
+    if (lo > hi) continue;
+    const auto x0 = static_cast<float>(lo), x1 = static_cast<float>(hi + 1);
+    const auto y0 = static_cast<float>(row), y1 = y0 + 1;
+    WindowQuad(c, out, x0, y0, x1, y1,
+               {depth(x0, y0), depth(x1, y0), depth(x1, y1), depth(x0, y1)}, t[0], clockwise);
+  }
+  return true;
+}
+
+// The one-colour triangles of `v` rasterised here; the others stay for the GPU.
+void RasteriseUniform(Context& c, std::vector<DrawVertex>& v) {
+  std::vector<DrawVertex> out;
+  out.reserve(v.size());
+  for (std::size_t i = 0; i + 2 < v.size(); i += 3) {
+    const DrawVertex* t = &v[i];
+    if (!SameColour(t[0], t[1]) || !SameColour(t[0], t[2]) || !Rasterise(c, out, t)) {
+      out.insert(out.end(), t, t + 3);
+    }
+  }
+  v.swap(out);
 }
 
 void QuantiseUniform(std::vector<DrawVertex>& v) {
@@ -463,10 +564,25 @@ void glEnd() {
   std::vector<platform::web::DrawVertex>& triangles = c->triangles;
   triangles.clear();
   platform::web::Assemble(*c, c->primitive, c->vertices, triangles);
-  c->vertices.clear();
-  const platform::web::GpuState state = platform::web::DrawStateFor(*c);
+  platform::web::GpuState state = platform::web::DrawStateFor(*c);
+  const bool polygons = c->primitive >= GL_TRIANGLES;
+  if (!polygons) state.cullFace = false;  // only polygons have faces to cull
   // Textured colours are multiplied as they come, as the desktop multiplies them.
-  if (state.shading == platform::web::Shading::Colour) platform::web::QuantiseUniform(triangles);
+  if (state.shading == platform::web::Shading::Colour) {
+    platform::web::QuantiseUniform(triangles);
+    // Primitives of one colour each (flat shading, or one colour for all) are placed
+    // here pixel by pixel; smooth ones are the GPU's.
+    bool oneColour = c->s.shadeModel == GL_FLAT;
+    for (std::size_t i = 1; !oneColour && i <= c->vertices.size(); ++i) {
+      if (i == c->vertices.size()) {
+        oneColour = true;
+      } else if (!platform::web::SameColour(c->vertices[0], c->vertices[i])) {
+        break;
+      }
+    }
+    if (polygons && oneColour) platform::web::RasteriseUniform(*c, triangles);
+  }
+  c->vertices.clear();
   c->renderer->Triangles(state, triangles.data(), triangles.size());
 }
 
@@ -541,10 +657,7 @@ void glOrtho(GLdouble left, GLdouble right, GLdouble bottom, GLdouble top, GLdou
              GLdouble farVal) {
   Context* c = Current();
   if (!c) return;
-  if (left == right || bottom == top || nearVal == farVal) {
-    if (!c->compiling) c->SetError(GL_INVALID_VALUE);
-    return;
-  }
+  if (left == right || bottom == top || nearVal == farVal) return c->SetError(GL_INVALID_VALUE);
   const auto l = static_cast<float>(left), r = static_cast<float>(right);
   const auto b = static_cast<float>(bottom), t = static_cast<float>(top);
   const auto n = static_cast<float>(nearVal), f = static_cast<float>(farVal);

@@ -121,6 +121,8 @@ Bitmap StoreBitmap(Context& c, GLsizei width, GLsizei height, GLfloat xorig, GLf
   return b;
 }
 
+// A bitmap's fragments take the raster colour; texturing does not reach them here (the
+// programs switch it off before text).
 void DrawBitmap(Context& c, const Bitmap& b) {
   AttribState& s = c.s;
   if (!s.rasterValid) return;
@@ -146,6 +148,7 @@ void DrawBitmap(Context& c, const Bitmap& b) {
     const DrawVertex tri[6] = {q[0], q[1], q[2], q[0], q[2], q[3]};
     GpuState g = DrawStateFor(c);
     g.shading = Shading::Bitmap;
+    g.cullFace = false;  // a bitmap has no face
     g.texture = c.renderer->AtlasTexture(b.page);
     c.renderer->Triangles(g, tri, 6);
   }

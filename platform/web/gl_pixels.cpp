@@ -1,4 +1,7 @@
 // gl_pixels.cpp -- textures, gluBuild2DMipmaps, pixel store, reading pixels, queries
+//
+// Texture images are made at once, also while a list is compiled: the programs compile
+// only bitmaps into lists.
 #include <GL/gl.h>
 #include <GL/glu.h>
 #include <webgl/webgl1.h>

@@ -8,6 +8,7 @@
 #include "platform/glcontext.h"
 
 #include <emscripten/html5.h>
+#include <webgl/webgl1.h>
 
 #include <memory>
 
@@ -138,8 +139,11 @@ BOOL wglMakeCurrent(HDC dc, HGLRC context) {
 BOOL wglDeleteContext(HGLRC context) {
   if (platform::FaultActive(platform::Fault::DeleteContext)) return FALSE;
   if (!context) return FALSE;
-  // Its programs and textures go with the WebGL context.
+  // The canvas keeps its WebGL context for the page's life: what this one made goes now.
   emscripten_webgl_make_context_current(context->webgl);
+  for (const auto& [name, texture] : context->gl->textures) {
+    if (texture.webgl) emscripten_glDeleteTextures(1, &texture.webgl);
+  }
   context->gl.reset();
   if (current == context) current = nullptr;
   emscripten_webgl_destroy_context(context->webgl);

@@ -283,6 +283,32 @@ void DrawFlat() {
   glDisable(GL_LIGHTING);
   glDisable(GL_COLOR_MATERIAL);
   glShadeModel(GL_SMOOTH);
+
+  // Edges through pixel centres: which side takes them is the rasteriser's rule.
+  glColor3f(0.8f, 0.2f, 0.6f);
+  glBegin(GL_QUADS);
+  glVertex2f(705.5f, 142.5f);
+  glVertex2f(725.5f, 142.5f);
+  glVertex2f(725.5f, 160.5f);
+  glVertex2f(705.5f, 160.5f);
+  glEnd();
+  glColor3f(0.2f, 0.8f, 0.6f);
+  glBegin(GL_TRIANGLES);
+  glVertex2f(730.5f, 142.5f);  // counter-clockwise
+  glVertex2f(790.5f, 142.5f);
+  glVertex2f(730.5f, 182.5f);
+  glColor3f(0.9f, 0.9f, 0.3f);
+  glVertex2f(760.5f, 165.5f);  // clockwise
+  glVertex2f(760.5f, 182.5f);
+  glVertex2f(790.5f, 182.5f);
+  glEnd();
+  glBegin(GL_TRIANGLE_FAN);  // a fan of one colour whose inner edges pass centres
+  glVertex2f(715.5f, 170.5f);
+  for (int i = 0; i <= 4; ++i) {
+    glVertex2f(715.5f + 10 * std::cos(i * 1.2f), 170.5f + 10 * std::sin(i * 1.2f));
+  }
+  glVertex2f(725.5f, 170.5f);
+  glEnd();
 }
 
 // Kelvo2004's textures: mipmapped pictures, keyed blending, magnified and minified.
@@ -359,7 +385,8 @@ const std::vector<Region>& Regions() {
       {"points 1..6", 350, 395, 445, 95, Match::Exact},
       {"wide lines", 350, 255, 445, 135, Match::Close},
       {"smooth quads", 10, 10, 380, 240, Match::Close},
-      {"flat, depth, cull, light", 405, 135, 390, 115, Match::Edges},
+      {"flat, depth, cull, light", 405, 135, 295, 115, Match::Exact},
+      {"edges through centres", 700, 138, 95, 50, Match::Exact},
       {"textures", 405, 10, 390, 120, Match::Close},
       {"text", 0, 492, 800, 78, Match::Exact},
   };
