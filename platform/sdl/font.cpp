@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/codepage.h"
+#include "platform/font_raster.h"
 #include "platform/sdl/window_internal.h"
 
 struct GdiObject {
@@ -123,39 +124,36 @@ void SetSize(FT_Face face, const GdiObject& font) {
 // glBitmap needs a pointer even for an empty glyph.
 const GLubyte kNoPixels = 0;
 
-void CompileEmpty(GLuint list) {
-  glNewList(list, GL_COMPILE);
-  glBitmap(0, 0, 0, 0, 0, 0, &kNoPixels);
-  glEndList();
-}
-
-// Compiles one glBitmap list for glyph `glyphIndex` of the face at its set size.
-void CompileGlyph(FT_Face face, FT_UInt glyphIndex, GLuint list) {
-  std::vector<GLubyte> rows;
-  GLsizei width = 0, height = 0;
-  GLfloat xorig = 0, yorig = 0, xmove = 0;
+// Renders glyph `glyphIndex` of the face at its set size as a 1-bit bitmap.
+platform::GlyphBitmap RasterGlyph(FT_Face face, FT_UInt glyphIndex) {
+  platform::GlyphBitmap g;
   if (FT_Load_Glyph(face, glyphIndex, FT_LOAD_DEFAULT | FT_LOAD_TARGET_MONO) == 0) {
     FT_GlyphSlot slot = face->glyph;
-    xmove = static_cast<GLfloat>(std::lround(slot->advance.x / 64.0));
+    g.xmove = static_cast<float>(std::lround(slot->advance.x / 64.0));
     if (FT_Render_Glyph(slot, FT_RENDER_MODE_MONO) == 0 &&
         slot->bitmap.pixel_mode == FT_PIXEL_MODE_MONO) {
       const FT_Bitmap& bm = slot->bitmap;
-      width = static_cast<GLsizei>(bm.width);
-      height = static_cast<GLsizei>(bm.rows);
-      int rowBytes = (width + 7) / 8;
-      rows.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(height));
+      g.width = static_cast<int>(bm.width);
+      g.height = static_cast<int>(bm.rows);
+      int rowBytes = (g.width + 7) / 8;
+      g.rows.resize(static_cast<std::size_t>(rowBytes) * static_cast<std::size_t>(g.height));
       // FreeType gives rows top-down, glBitmap wants them bottom-up.
-      for (int r = 0; r < height; ++r) {
+      for (int r = 0; r < g.height; ++r) {
         const unsigned char* src = bm.buffer + static_cast<std::ptrdiff_t>(r) * bm.pitch;
         std::copy(src, src + rowBytes,
-                  rows.begin() + static_cast<std::ptrdiff_t>(height - 1 - r) * rowBytes);
+                  g.rows.begin() + static_cast<std::ptrdiff_t>(g.height - 1 - r) * rowBytes);
       }
-      xorig = static_cast<GLfloat>(-slot->bitmap_left);
-      yorig = static_cast<GLfloat>(height - slot->bitmap_top);
+      g.xorig = static_cast<float>(-slot->bitmap_left);
+      g.yorig = static_cast<float>(g.height - slot->bitmap_top);
     }
   }
+  return g;
+}
+
+void CompileGlyph(const platform::GlyphBitmap& g, GLuint list) {
   glNewList(list, GL_COMPILE);
-  glBitmap(width, height, xorig, yorig, xmove, 0, rows.empty() ? &kNoPixels : rows.data());
+  glBitmap(g.width, g.height, g.xorig, g.yorig, g.xmove, 0,
+           g.rows.empty() ? &kNoPixels : g.rows.data());
   glEndList();
 }
 
@@ -197,38 +195,43 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 BOOL wglUseFontBitmapsA(HDC dc, DWORD first, DWORD count, DWORD listBase) {
-  if (!platform::WindowOfDC(dc) || !dc->font || !Library()) return FALSE;
-  const GdiObject& font = *dc->font;
-  FT_Face face = nullptr;
-  if (FT_New_Face(Library(), font.file.c_str(), font.faceIndex, &face) != 0) return FALSE;
-  SetSize(face, font);
-  platform::CodePage page = font.charSet == RUSSIAN_CHARSET ? platform::CodePage::Cyrillic1251
-                                                            : platform::CodePage::Western1252;
+  if (!platform::WindowOfDC(dc) || !dc->font) return FALSE;
+  std::vector<platform::GlyphBitmap> glyphs;
+  if (!platform::RasterizeGlyphs(dc->font, first, count, &glyphs)) return FALSE;
   glPushClientAttrib(GL_CLIENT_PIXEL_STORE_BIT);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   glPixelStorei(GL_UNPACK_LSB_FIRST, GL_FALSE);
   glPixelStorei(GL_UNPACK_ROW_LENGTH, 0);
   glPixelStorei(GL_UNPACK_SKIP_ROWS, 0);
   glPixelStorei(GL_UNPACK_SKIP_PIXELS, 0);
-  for (DWORD i = 0; i < count; ++i) {
-    DWORD code = first + i;
-    if (code == 0) {
-      // NUL is the TrueType null glyph: no ink, no advance.
-      CompileEmpty(listBase + i);
-      continue;
-    }
-    // Codes the code page leaves undefined draw the face's missing-glyph shape.
-    char32_t u = code < 256 ? platform::CodePageToUnicode(page, static_cast<unsigned char>(code))
-                            : static_cast<char32_t>(code);
-    FT_UInt glyph = u ? FT_Get_Char_Index(face, u) : 0;
-    CompileGlyph(face, glyph, listBase + i);
-  }
+  for (DWORD i = 0; i < count; ++i) CompileGlyph(glyphs[i], listBase + i);
   glPopClientAttrib();
-  FT_Done_Face(face);
   return TRUE;
 }
 
 namespace platform {
+
+bool RasterizeGlyphs(HFONT font, DWORD first, DWORD count, std::vector<GlyphBitmap>* glyphs) {
+  if (!font || !Library()) return false;
+  FT_Face face = nullptr;
+  if (FT_New_Face(Library(), font->file.c_str(), font->faceIndex, &face) != 0) return false;
+  SetSize(face, *font);
+  CodePage page = font->charSet == RUSSIAN_CHARSET ? CodePage::Cyrillic1251
+                                                   : CodePage::Western1252;
+  glyphs->assign(count, GlyphBitmap{});
+  for (DWORD i = 0; i < count; ++i) {
+    DWORD code = first + i;
+    // NUL is the TrueType null glyph: no ink, no advance.
+    if (code == 0) continue;
+    // Codes the code page leaves undefined draw the face's missing-glyph shape.
+    char32_t u = code < 256 ? CodePageToUnicode(page, static_cast<unsigned char>(code))
+                            : static_cast<char32_t>(code);
+    FT_UInt glyph = u ? FT_Get_Char_Index(face, u) : 0;
+    (*glyphs)[i] = RasterGlyph(face, glyph);
+  }
+  FT_Done_Face(face);
+  return true;
+}
 
 const char* FontFilePath(HFONT font) { return font ? font->file.c_str() : ""; }
 
