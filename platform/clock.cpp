@@ -38,15 +38,8 @@ std::uint32_t SystemClock::TickCount() {
   return static_cast<std::uint32_t>(static_cast<std::uint64_t>(monotonic_()) / 1000000);
 }
 
-// In a page a sleep must give the browser its turn: the web backend has its own.
-#ifndef __EMSCRIPTEN__
-void SystemClock::Sleep(std::uint32_t milliseconds) {
-  timespec ts{static_cast<time_t>(milliseconds / 1000),
-              static_cast<long>(milliseconds % 1000) * 1000000};
-  while (nanosleep(&ts, &ts) != 0) {
-  }
-}
-#endif
+// SystemClock::Sleep is the backend's (sleep.cpp): in a page a sleep must give the
+// browser its turn.
 
 // Only the machine's own clock lets real time pass: one over a test's reading would not
 // see it.

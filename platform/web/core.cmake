@@ -12,6 +12,8 @@ add_library(platform STATIC
   ${CMAKE_CURRENT_LIST_DIR}/../files.cpp
   ${CMAKE_CURRENT_LIST_DIR}/audio.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msgbox.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/sleep.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
   ${CMAKE_CURRENT_LIST_DIR}/window.cpp
   ${CMAKE_CURRENT_LIST_DIR}/yield.cpp
 )

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/msgbox.h"
+#include "platform/thread.h"
 #include "platform/window.h"
 
 namespace {

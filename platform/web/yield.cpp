@@ -1,25 +1,19 @@
-// yield.cpp -- the hand-back to the browser and the player thread as a fiber
+// yield.cpp -- the hand-back to the browser
 //
 // A page runs one thread. The games' loops keep it for ever, so with ASYNCIFY their
 // stack is put aside at a buffer swap and at an empty look at the queue, and the
-// browser takes its turn: it shows the frame, delivers keys and plays sound. The music
-// player's thread is a fiber on the same thread: it runs until its Sleep, and the loop
-// gives it its turn at each hand-back and in its own Sleep. Threads proper would need a
-// cross-origin isolated page, which a plain static host does not give.
+// browser takes its turn: it shows the frame, delivers keys and plays sound. The player
+// thread (thread.cpp) gets its turns from here too.
 #include "platform/web/yield.h"
 
 #include <emscripten/emscripten.h>
-#include <emscripten/fiber.h>
 
 #include <algorithm>
 #include <cmath>
-#include <limits>
 
-#include "platform/audio.h"
-#include "platform/clock.h"
-#include "platform/faults.h"
 #include "platform/web/idle.h"
 #include "platform/web/page.h"
+#include "platform/web/player.h"
 
 namespace platform::web {
 namespace {
@@ -39,18 +33,6 @@ struct Scheduler {
   double lastHandBack = 0;     // performance.now of the last hand-back
   bool lastLookEmpty = false;  // the previous look at the queue found nothing
   bool drew = false;           // a frame was presented since the last empty look
-
-  // The player thread.
-  emscripten_fiber_t mainFiber{};
-  emscripten_fiber_t playerFiber{};
-  bool fibersReady = false;
-  bool playerAlive = false;
-  bool inPlayer = false;
-  double playerDue = 0;  // performance.now at which its Sleep ends
-  void (*playerBody)() = nullptr;
-  alignas(16) char mainAsyncStack[64 * 1024];
-  alignas(16) char playerStack[256 * 1024];
-  alignas(16) char playerAsyncStack[64 * 1024];
 };
 
 Scheduler& S() {
@@ -60,34 +42,14 @@ Scheduler& S() {
 
 double Now() { return emscripten_get_now(); }
 
+}  // namespace
+
 void HandBack(double waitMs) {
   int ms = waitMs <= 0 ? 0 : static_cast<int>(std::ceil(waitMs));
   S().lastHandBack = Now();
   trilogy_hand_back(ms);
   S().lastHandBack = Now();
 }
-
-double UntilPlayer() {
-  if (!S().playerAlive) return std::numeric_limits<double>::infinity();
-  return std::max(0.0, S().playerDue - Now());
-}
-
-[[noreturn]] void PlayerEntry(void*) {
-  S().playerBody();
-  S().playerAlive = false;
-  for (;;) emscripten_fiber_swap(&S().playerFiber, &S().mainFiber);
-}
-
-// The player's turn, when its Sleep is over: it runs up to its next Sleep.
-void RunPlayerIfDue() {
-  Scheduler& s = S();
-  if (!s.playerAlive || s.inPlayer || Now() < s.playerDue) return;
-  s.inPlayer = true;
-  emscripten_fiber_swap(&s.mainFiber, &s.playerFiber);
-  s.inPlayer = false;
-}
-
-}  // namespace
 
 void FramePresented() {
   trilogy_frame_presented();
@@ -98,7 +60,7 @@ void FramePresented() {
 
 void QueueLookedEmpty(std::uint32_t untilTimerMs) {
   Scheduler& s = S();
-  if (s.inPlayer) return;
+  if (InPlayer()) return;
   if (s.lastLookEmpty && !s.drew) {
     // Nothing drawn since the last empty look: nothing to do until the next timer or
     // whatever the page delivers.
@@ -116,50 +78,3 @@ void QueueLooked(bool found) {
 }
 
 }  // namespace platform::web
-
-namespace platform {
-
-using web::S;
-
-// The loop's Sleep gives the browser and the player their turns until it is over; the
-// player's Sleep ends its turn.
-void SystemClock::Sleep(std::uint32_t milliseconds) {
-  web::Scheduler& s = S();
-  if (s.inPlayer) {
-    s.playerDue = web::Now() + milliseconds;
-    emscripten_fiber_swap(&s.playerFiber, &s.mainFiber);
-    return;
-  }
-  const double deadline = web::Now() + milliseconds;
-  for (;;) {
-    web::RunPlayerIfDue();
-    const double left = deadline - web::Now();
-    if (left <= 0) break;
-    web::HandBack(std::min(left, web::UntilPlayer()));
-  }
-}
-
-// A thread that was started before and is still asleep is dropped: SongStop had asked it
-// to end, which it would do at its next turn without touching anything, so its turn is
-// simply never given and its stack serves the new one.
-bool StartThread(std::thread&, void (*body)()) {
-  if (FaultActive(Fault::ThreadStart)) return false;
-  web::Scheduler& s = S();
-  if (s.inPlayer) return false;
-  if (!s.fibersReady) {
-    emscripten_fiber_init_from_current_context(&s.mainFiber, s.mainAsyncStack,
-                                               sizeof s.mainAsyncStack);
-    s.fibersReady = true;
-  }
-  s.playerBody = body;
-  emscripten_fiber_init(&s.playerFiber, web::PlayerEntry, nullptr, s.playerStack,
-                        sizeof s.playerStack, s.playerAsyncStack, sizeof s.playerAsyncStack);
-  s.playerAlive = true;
-  s.playerDue = web::Now();
-  return true;
-}
-
-// A page has no thread priorities; the player's turns come at every hand-back.
-bool RaiseThreadPriority(std::thread&) { return false; }
-
-}  // namespace platform

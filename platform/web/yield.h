@@ -4,8 +4,11 @@
 namespace platform::web {
 
 // Called at the end of every SwapBuffers, once the frame's drawing is handed to WebGL:
-// the page shows the canvas only when the program lets the browser run. The window
-// service implements it (for example as an ASYNCIFY sleep until the next animation frame).
+// the page shows the canvas only when the program lets the browser run.
 void FramePresented();
+
+// The browser's turn: the loop's stack is put aside (ASYNCIFY) for `waitMs` or until
+// the page delivers something, whichever comes first; 0 gives it one turn.
+void HandBack(double waitMs);
 
 }  // namespace platform::web
