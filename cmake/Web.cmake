@@ -64,13 +64,15 @@ foreach(game prismat Kelvo2004 Kelvo)
   set_target_properties(${game} PROPERTIES SUFFIX ".js")
 endforeach()
 
-# The web backend's own tests, run in a page by tests/web/platform.test.js, over the
-# GoogleTest sources Debian ships (package googletest).
+# The web backend's own tests and the layer's portable ones, run in a page by
+# tests/web/platform.test.js, over the GoogleTest sources Debian ships (package googletest).
 set(gtest_src /usr/src/googletest/googletest)
 if(EXISTS ${gtest_src}/src/gtest-all.cc)
   add_library(gtest_web STATIC ${gtest_src}/src/gtest-all.cc ${gtest_src}/src/gtest_main.cc)
   target_include_directories(gtest_web SYSTEM PUBLIC ${gtest_src}/include PRIVATE ${gtest_src})
-  add_executable(platform_web_tests ${CMAKE_SOURCE_DIR}/platform/web/web_test.cpp)
+  get_property(portable_tests GLOBAL PROPERTY TRILOGY_PORTABLE_TESTS)
+  # web_test.cpp first: its first test needs a page in which no key was pressed yet.
+  add_executable(platform_web_tests ${CMAKE_SOURCE_DIR}/platform/web/web_test.cpp ${portable_tests})
   target_link_libraries(platform_web_tests PRIVATE platform gtest_web)
   set_target_properties(platform_web_tests PROPERTIES SUFFIX ".js")
   # Its page, beside it: the games' page around the test program.

@@ -169,64 +169,6 @@ TEST_F(WindowTest, AltF4ClosesAndCloseDestroysThroughTheDefaultProcedure) {
   EXPECT_EQ(got.back().wParam, 7u);
 }
 
-TEST_F(WindowTest, QuitComesAfterWaitingMessagesAndOnlyOnce) {
-  HWND w = Create();
-  PostQuitMessage(3);
-  PostMessageA(w, WM_USER, 1, 2);
-  std::vector<MSG> got = Drain();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, WM_USER);
-  EXPECT_EQ(got[1].message, WM_QUIT);
-  EXPECT_EQ(got[1].wParam, 3u);
-  MSG msg;
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-}
-
-TEST_F(WindowTest, PeekWithoutRemoveLeavesTheMessage) {
-  HWND w = Create();
-  PostMessageA(w, WM_USER, 0, 0);
-  MSG msg;
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-  ASSERT_TRUE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-  EXPECT_EQ(msg.message, WM_USER);
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE));
-}
-
-TEST_F(WindowTest, TimerFiresOncePerPeriodAndNeverInABacklog) {
-  HWND w = Create();
-  ASSERT_EQ(SetTimer(w, 1, 50, nullptr), 1u);
-  auto timers = [&] {
-    int n = 0;
-    for (const MSG& m : Drain()) n += m.message == WM_TIMER && m.wParam == 1;
-    return n;
-  };
-  clock.AdvanceMs(49);
-  EXPECT_EQ(timers(), 0);
-  clock.AdvanceMs(1);
-  EXPECT_EQ(timers(), 1);
-  EXPECT_EQ(timers(), 0);
-  clock.AdvanceMs(50 * 10);  // a stall of ten periods yields one message
-  EXPECT_EQ(timers(), 1);
-  clock.AdvanceMs(49);
-  EXPECT_EQ(timers(), 0) << "the schedule keeps its phase after a stall";
-  clock.AdvanceMs(1);
-  EXPECT_EQ(timers(), 1);
-  EXPECT_TRUE(KillTimer(w, 1));
-  clock.AdvanceMs(100);
-  EXPECT_EQ(timers(), 0);
-}
-
-TEST_F(WindowTest, TimerWaitsBehindOtherMessages) {
-  HWND w = Create();
-  SetTimer(w, 1, 50, nullptr);
-  clock.AdvanceMs(60);
-  PostMessageA(w, WM_USER, 0, 0);
-  std::vector<MSG> got = Drain();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, WM_USER);
-  EXPECT_EQ(got[1].message, WM_TIMER);
-}
-
 TEST_F(WindowTest, CaptionRoundTripsInTheCodePage) {
   HWND w = Create();
   const char* text = "Kelvo \xed\xe0 \xea\xee\xed\xea\xf3\xf0\xf1";  // "на конкурс" in 1251
@@ -396,25 +338,6 @@ TEST_F(WindowTest, MaximisingSendsTheNewSizeOnce) {
   RECT r{};
   GetClientRect(w, &r);
   EXPECT_EQ(r.right, 792);
-}
-
-// Timer 1's handler takes 60 ms of its 50 ms period: timer 2 must still get its turns.
-TEST_F(WindowTest, ASlowTimerDoesNotStarveTheOthers) {
-  HWND w = Create();
-  SetTimer(w, 1, 50, nullptr);
-  SetTimer(w, 2, 200, nullptr);
-  int fired[3] = {0, 0, 0};
-  for (int look = 0; look < 200; ++look) {
-    MSG msg;
-    if (!PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      clock.AdvanceMs(1);
-    } else if (msg.message == WM_TIMER) {
-      ++fired[msg.wParam];
-      if (msg.wParam == 1) clock.AdvanceMs(60);
-    }
-  }
-  EXPECT_GT(fired[1], 0);
-  EXPECT_GT(fired[2], 0) << "timer 1 (" << fired[1] << " times) starved timer 2";
 }
 
 // A key still down when the window loses focus is released first (WM_KEYUP before

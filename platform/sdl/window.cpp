@@ -1,58 +1,28 @@
-// window.cpp -- window classes, windows and their device contexts over SDL's video subsystem
+// window.cpp -- the system's windows behind the handles, over SDL's video subsystem
 #include "platform/window.h"
 
 #include <SDL.h>
 
-#include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <set>
 #include <string>
 
-#include "platform/clock.h"
 #include "platform/codepage.h"
-#include "platform/faults.h"
 #include "platform/sdl/window_internal.h"
-
-struct InstanceObject {};
-struct CursorObject {
-  std::uintptr_t id;
-};
-struct IconObject {
-  std::uintptr_t id;
-};
-struct GdiObject;
 
 namespace platform {
 namespace {
 
-// Frame of an overlapped window: caption bar and sizing border, as a desktop of the
-// games' era draws them. A popup has none.
-constexpr int kFrameSide = 4;
-constexpr int kFrameBottom = 4;
-constexpr int kCaptionTop = 24;  // caption bar plus top border
-
-struct ClassRecord {
-  WNDCLASSEXA wc;
-  HINSTANCE instance;
-};
-
-struct WindowSystem {
-  std::map<std::string, ClassRecord> classes;
-  std::set<WindowObject*> windows;
+struct VideoSystem {
   bool videoUp = false;
-  std::string lastClassName;  // the class name the video system reports as WM_CLASS
-  int cursorCount = 0;        // ShowCursor display count
+  int cursorCount = 0;  // ShowCursor display count
   SDL_Cursor* cursor = nullptr;
 };
 
-WindowSystem& System() {
-  static WindowSystem system;
-  return system;
+VideoSystem& Video() {
+  static VideoSystem video;
+  return video;
 }
-
-InstanceObject theInstance;
 
 bool DriverWasRequested() {
   const char* driver = std::getenv("SDL_VIDEODRIVER");
@@ -62,10 +32,10 @@ bool DriverWasRequested() {
 // Starts SDL's video subsystem; fails when there is no real display (SDL would fall
 // back to its offscreen driver, unless a test asked for that driver).
 bool EnsureVideo() {
-  WindowSystem& ws = System();
-  if (ws.videoUp) return true;
-  if (!ws.lastClassName.empty()) {
-    setenv("SDL_VIDEO_X11_WMCLASS", ws.lastClassName.c_str(), 1);
+  VideoSystem& vs = Video();
+  if (vs.videoUp) return true;
+  if (!LastClassName().empty()) {
+    setenv("SDL_VIDEO_X11_WMCLASS", LastClassName().c_str(), 1);
   }
   SDL_SetHint(SDL_HINT_QUIT_ON_LAST_WINDOW_CLOSE, "0");
   SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
@@ -77,36 +47,25 @@ bool EnsureVideo() {
     SDL_QuitSubSystem(SDL_INIT_VIDEO);
     return false;
   }
-  ws.videoUp = true;
+  vs.videoUp = true;
   return true;
 }
 
 }  // namespace
 
-const std::set<WindowObject*>& Windows() { return System().windows; }
+WindowCore* CoreOf(HWND window) { return window; }
 
-bool VideoUp() { return System().videoUp; }
+bool VideoUp() { return Video().videoUp; }
 
 WindowObject* WindowBySdlId(std::uint32_t id) {
-  for (WindowObject* w : System().windows) {
+  for (WindowObject* w : Windows()) {
     if (w->sdl && SDL_GetWindowID(w->sdl) == id) return w;
   }
   return nullptr;
 }
 
-WindowObject* LiveWindow(HWND window) {
-  if (!window) return nullptr;
-  return System().windows.count(window) ? window : nullptr;
-}
-
-WindowObject* WindowOfDC(HDC dc) {
-  if (!dc) return nullptr;
-  WindowObject* w = LiveWindow(dc->window);
-  return (w && &w->dc == dc) ? w : nullptr;
-}
-
 void DeselectEverywhere(HGDIOBJ object) {
-  for (WindowObject* w : System().windows) {
+  for (WindowObject* w : Windows()) {
     if (w->dc.font == object) w->dc.font = nullptr;
   }
 }
@@ -116,123 +75,11 @@ std::uint32_t SdlWindowId(HWND window) {
   return (w && w->sdl) ? SDL_GetWindowID(w->sdl) : 0;
 }
 
-void ResetWindowSystem() {
-  WindowSystem& ws = System();
-  while (!ws.windows.empty()) {
-    WindowObject* w = *ws.windows.begin();
-    ws.windows.erase(w);
-    if (w->sdl) SDL_DestroyWindow(w->sdl);
-    delete w;
-  }
-  ws.classes.clear();
-  ResetQueue();
-  if (ws.cursor) SDL_FreeCursor(ws.cursor);
-  ws.cursor = nullptr;
-  ws.cursorCount = 0;
-  // The video system stays up: shutting it down unloads the X libraries SDL opened,
-  // which would hide their allocations from the leak checker's suppressions.
-}
-
-}  // namespace platform
-
-using platform::LiveWindow;
-using platform::System;
-
-HINSTANCE GetModuleHandleA(const char*) { return &platform::theInstance; }
-
-ATOM RegisterClassExA(const WNDCLASSEXA* wc) {
-  if (!wc || !wc->lpszClassName || !wc->lpfnWndProc) return 0;
-  if (platform::FaultActive(platform::Fault::RegisterClass)) return 0;
-  auto& classes = System().classes;
-  if (classes.count(wc->lpszClassName)) return 0;
-  classes[wc->lpszClassName] = platform::ClassRecord{*wc, wc->hInstance};
-  System().lastClassName = wc->lpszClassName;
-  return static_cast<ATOM>(0xC000 + classes.size());
-}
-
-ATOM RegisterClassA(const WNDCLASSA* wc) {
-  if (!wc) return 0;
-  WNDCLASSEXA ex{};
-  ex.cbSize = sizeof ex;
-  ex.style = wc->style;
-  ex.lpfnWndProc = wc->lpfnWndProc;
-  ex.cbClsExtra = wc->cbClsExtra;
-  ex.cbWndExtra = wc->cbWndExtra;
-  ex.hInstance = wc->hInstance;
-  ex.hIcon = wc->hIcon;
-  ex.hCursor = wc->hCursor;
-  ex.hbrBackground = wc->hbrBackground;
-  ex.lpszMenuName = wc->lpszMenuName;
-  ex.lpszClassName = wc->lpszClassName;
-  return RegisterClassExA(&ex);
-}
-
-BOOL UnregisterClassA(const char* className, HINSTANCE) {
-  if (platform::FaultActive(platform::Fault::UnregisterClass)) return FALSE;
-  if (!className) return FALSE;
-  auto& classes = System().classes;
-  auto it = classes.find(className);
-  if (it == classes.end()) return FALSE;
-  for (WindowObject* w : System().windows) {
-    if (w->className == className) return FALSE;  // still in use
-  }
-  classes.erase(it);
-  return TRUE;
-}
-
-HCURSOR LoadCursorA(HINSTANCE, std::uintptr_t cursorId) {
-  static CursorObject arrow{IDC_ARROW};
-  static CursorObject cross{IDC_CROSS};
-  if (cursorId == IDC_ARROW) return &arrow;
-  if (cursorId == IDC_CROSS) return &cross;
-  return nullptr;
-}
-
-HICON LoadIconA(HINSTANCE, std::uintptr_t iconId) {
-  static IconObject application{IDI_APPLICATION};
-  return iconId == IDI_APPLICATION ? &application : nullptr;
-}
-
-HGDIOBJ GetStockObject(int object) {
-  static int blackBrush;
-  return object == BLACK_BRUSH ? reinterpret_cast<HGDIOBJ>(&blackBrush) : nullptr;
-}
-
-int ShowCursor(BOOL show) {
-  auto& ws = System();
-  ws.cursorCount += show ? 1 : -1;
-  if (ws.videoUp) SDL_ShowCursor(ws.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
-  return ws.cursorCount;
-}
-
-void ClientSizeForStyle(DWORD style, DWORD, int outerWidth, int outerHeight, int* clientWidth,
-                        int* clientHeight) {
-  int w = outerWidth, h = outerHeight;
-  if (style & WS_CAPTION) {
-    w -= 2 * platform::kFrameSide;
-    h -= platform::kCaptionTop + platform::kFrameBottom;
-  }
-  *clientWidth = std::max(w, 1);
-  *clientHeight = std::max(h, 1);
-}
-
-HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowName, DWORD style,
-                     int x, int y, int width, int height, HWND, HMENU, HINSTANCE, void*) {
-  if (platform::FaultActive(platform::Fault::CreateWindow)) return nullptr;
-  if (!className) return nullptr;
-  auto& ws = System();
-  auto cls = ws.classes.find(className);
-  if (cls == ws.classes.end()) return nullptr;
-  if (!platform::EnsureVideo()) return nullptr;
-
+WindowObject* OpenWindow(const WNDCLASSEXA& cls, const WindowCore& wanted, int x, int y) {
+  if (!EnsureVideo()) return nullptr;
   auto* w = new WindowObject;
-  w->proc = cls->second.wc.lpfnWndProc;
-  w->className = className;
-  w->caption = windowName ? windowName : "";
-  w->style = style;
-  w->exStyle = exStyle;
-  w->dc.window = w;
-  ClientSizeForStyle(style, exStyle, width, height, &w->clientWidth, &w->clientHeight);
+  static_cast<WindowCore&>(*w) = wanted;
+  w->hdc = &w->dc;
 
   // Every format ChoosePixelFormat offers is met by this visual.
   SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
@@ -241,46 +88,55 @@ HWND CreateWindowExA(DWORD exStyle, const char* className, const char* windowNam
   SDL_GL_SetAttribute(SDL_GL_BLUE_SIZE, 8);
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_HIDDEN;
-  if (!(style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
-  if (style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
+  if (!(w->style & WS_CAPTION)) flags |= SDL_WINDOW_BORDERLESS;
+  if (w->style & WS_THICKFRAME) flags |= SDL_WINDOW_RESIZABLE;
   int sx = x == CW_USEDEFAULT ? SDL_WINDOWPOS_UNDEFINED : x;
   int sy = (x == CW_USEDEFAULT || y == CW_USEDEFAULT) ? SDL_WINDOWPOS_UNDEFINED : y;
-  std::string title = platform::CodePageToUtf8(platform::CodePage::Cyrillic1251, w->caption);
+  std::string title = CodePageToUtf8(CodePage::Cyrillic1251, w->caption);
   w->sdl = SDL_CreateWindow(title.c_str(), sx, sy, w->clientWidth, w->clientHeight, flags);
   if (!w->sdl) {
     delete w;
     return nullptr;
   }
-  if (cls->second.wc.hCursor) {
-    SDL_SystemCursor kind = cls->second.wc.hCursor->id == IDC_CROSS ? SDL_SYSTEM_CURSOR_CROSSHAIR
-                                                                      : SDL_SYSTEM_CURSOR_ARROW;
-    if (ws.cursor) SDL_FreeCursor(ws.cursor);
-    ws.cursor = SDL_CreateSystemCursor(kind);
-    if (ws.cursor) SDL_SetCursor(ws.cursor);
-  }
-  ws.windows.insert(w);
-  if (w->proc(w, WM_CREATE, 0, 0) == -1) {
-    DestroyWindow(w);
-    return nullptr;
+  if (cls.hCursor) {
+    SDL_SystemCursor kind =
+        cls.hCursor->id == IDC_CROSS ? SDL_SYSTEM_CURSOR_CROSSHAIR : SDL_SYSTEM_CURSOR_ARROW;
+    VideoSystem& vs = Video();
+    if (vs.cursor) SDL_FreeCursor(vs.cursor);
+    vs.cursor = SDL_CreateSystemCursor(kind);
+    if (vs.cursor) SDL_SetCursor(vs.cursor);
   }
   return w;
 }
 
-BOOL DestroyWindow(HWND window) {
-  if (platform::FaultActive(platform::Fault::DestroyWindow)) return FALSE;
-  WindowObject* w = LiveWindow(window);
-  if (!w) return FALSE;
-  w->proc(w, WM_DESTROY, 0, 0);
-  auto& ws = System();
-  if (!LiveWindow(window)) return TRUE;  // destroyed from inside WM_DESTROY
-  ws.windows.erase(w);
-  platform::ForgetMessagesOf(w);
-  if (w->sdl) SDL_DestroyWindow(w->sdl);
-  delete w;
-  return TRUE;
+void CloseWindow(WindowObject* window) {
+  if (window->sdl) SDL_DestroyWindow(window->sdl);
+  delete window;
 }
 
-BOOL IsWindow(HWND window) { return LiveWindow(window) ? TRUE : FALSE; }
+void ShowCaption(WindowObject* window, const std::string& utf8) {
+  SDL_SetWindowTitle(window->sdl, utf8.c_str());
+}
+
+void ResetBackend() {
+  VideoSystem& vs = Video();
+  if (vs.cursor) SDL_FreeCursor(vs.cursor);
+  vs.cursor = nullptr;
+  vs.cursorCount = 0;
+  // The video system stays up: shutting it down unloads the X libraries SDL opened,
+  // which would hide their allocations from the leak checker's suppressions.
+}
+
+}  // namespace platform
+
+using platform::LiveWindow;
+
+int ShowCursor(BOOL show) {
+  auto& vs = platform::Video();
+  vs.cursorCount += show ? 1 : -1;
+  if (vs.videoUp) SDL_ShowCursor(vs.cursorCount >= 0 ? SDL_ENABLE : SDL_DISABLE);
+  return vs.cursorCount;
+}
 
 BOOL ShowWindow(HWND window, int command) {
   WindowObject* w = LiveWindow(window);
@@ -303,15 +159,9 @@ BOOL ShowWindow(HWND window, int command) {
       SDL_ShowWindow(w->sdl);
       break;
   }
-  if (!w->shownOnce) {
-    w->shownOnce = true;
-    SendMessageA(w, WM_SIZE, SIZE_RESTORED,
-                 MAKELPARAM(static_cast<WORD>(w->clientWidth), static_cast<WORD>(w->clientHeight)));
-  }
+  platform::SendFirstSize(w);
   return wasVisible;
 }
-
-BOOL UpdateWindow(HWND window) { return LiveWindow(window) ? TRUE : FALSE; }
 
 BOOL SetForegroundWindow(HWND window) {
   WindowObject* w = LiveWindow(window);
@@ -325,24 +175,6 @@ HWND SetFocus(HWND window) {
   if (!w) return nullptr;
   SDL_SetWindowInputFocus(w->sdl);
   return nullptr;
-}
-
-BOOL SetWindowTextA(HWND window, const char* text) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return FALSE;
-  w->caption = text ? text : "";
-  std::string title = platform::CodePageToUtf8(platform::CodePage::Cyrillic1251, w->caption);
-  SDL_SetWindowTitle(w->sdl, title.c_str());
-  return TRUE;
-}
-
-int GetWindowTextA(HWND window, char* text, int maxCount) {
-  WindowObject* w = LiveWindow(window);
-  if (!w || !text || maxCount <= 0) return 0;
-  int n = std::min<int>(static_cast<int>(w->caption.size()), maxCount - 1);
-  std::memcpy(text, w->caption.data(), static_cast<std::size_t>(n));
-  text[n] = '\0';
-  return n;
 }
 
 BOOL GetClientRect(HWND window, RECT* rect) {
@@ -359,19 +191,3 @@ int GetSystemMetrics(int index) {
   if (SDL_GetDesktopDisplayMode(0, &mode) != 0) return 0;
   return index == SM_CXSCREEN ? mode.w : mode.h;
 }
-
-HDC GetDC(HWND window) {
-  if (platform::FaultActive(platform::Fault::GetDC)) return nullptr;
-  WindowObject* w = LiveWindow(window);
-  return w ? &w->dc : nullptr;
-}
-
-int ReleaseDC(HWND window, HDC dc) {
-  if (platform::FaultActive(platform::Fault::ReleaseDC)) return 0;
-  WindowObject* w = LiveWindow(window);
-  return (w && &w->dc == dc) ? 1 : 0;
-}
-
-BOOL DeleteDC(HDC dc) { return dc ? TRUE : FALSE; }
-
-HWND WindowFromDC(HDC dc) { return platform::WindowOfDC(dc); }

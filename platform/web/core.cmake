@@ -1,16 +1,13 @@
-# core.cmake -- the platform layer in a page: window, queue and keys on the canvas, the
-# hand-back to the browser, the player thread as a fiber, Web Audio, message boxes on the
-# page; the portable services are the desktop's own. GL, fonts and the context come from
-# platform/web/CMakeLists.txt.
+# core.cmake -- the platform layer in a page: the window on the canvas, keys from the
+# page, the hand-back to the browser, the player thread as a fiber, Web Audio, message
+# boxes on the page; the portable services (platform_portable) are the desktop's own.
+# GL, fonts and the context come from platform/web/CMakeLists.txt.
 include(${CMAKE_SOURCE_DIR}/cmake/EmbedResource.cmake)
 
 add_library(platform STATIC
-  ${CMAKE_CURRENT_LIST_DIR}/../clock.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../cmdline.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../codepage.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../faults.cpp
-  ${CMAKE_CURRENT_LIST_DIR}/../files.cpp
+  ${platform_portable}
   ${CMAKE_CURRENT_LIST_DIR}/audio.cpp
+  ${CMAKE_CURRENT_LIST_DIR}/messages.cpp
   ${CMAKE_CURRENT_LIST_DIR}/msgbox.cpp
   ${CMAKE_CURRENT_LIST_DIR}/sleep.cpp
   ${CMAKE_CURRENT_LIST_DIR}/thread.cpp
@@ -19,6 +16,8 @@ add_library(platform STATIC
 )
 target_include_directories(platform PUBLIC ${CMAKE_SOURCE_DIR})
 target_link_libraries(platform PUBLIC platform_resources)
+# The page's test program runs the portable tests too.
+set_property(GLOBAL PROPERTY TRILOGY_PORTABLE_TESTS ${platform_portable_tests})
 
 set(TRILOGY_WEB_LIBRARY ${CMAKE_CURRENT_LIST_DIR}/library.js)
 # Every program of the page: its loop is put aside at each hand-back (ASYNCIFY; indirect

@@ -180,44 +180,6 @@ TEST_F(WebWindow, AltF4ClosesThroughTheDefaultProcedureAndFocusActivates) {
   EXPECT_EQ(got.back().wParam, 7u);
 }
 
-TEST_F(WebWindow, QuitComesAfterWaitingMessagesAndOnlyOnce) {
-  HWND w = Create();
-  PostQuitMessage(3);
-  PostMessageA(w, WM_USER, 1, 2);
-  std::vector<MSG> got = Drain();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, WM_USER);
-  EXPECT_EQ(got[1].message, WM_QUIT);
-  EXPECT_EQ(got[1].wParam, 3u);
-  MSG msg;
-  EXPECT_FALSE(PeekMessageA(&msg, nullptr, 0, 0, PM_NOREMOVE));
-}
-
-TEST_F(WebWindow, TimerFiresOncePerPeriodAndNeverInABacklog) {
-  platform::ManualClock clock;
-  platform::SetTimeSource(&clock);
-  HWND w = Create();
-  ASSERT_EQ(SetTimer(w, 1, 50, nullptr), 1u);
-  auto timers = [&] {
-    int n = 0;
-    for (const MSG& m : Drain()) n += m.message == WM_TIMER && m.wParam == 1;
-    return n;
-  };
-  clock.AdvanceMs(49);
-  EXPECT_EQ(timers(), 0);
-  clock.AdvanceMs(1);
-  EXPECT_EQ(timers(), 1);
-  EXPECT_EQ(timers(), 0);
-  clock.AdvanceMs(50 * 10);  // a stall of ten periods yields one message
-  EXPECT_EQ(timers(), 1);
-  clock.AdvanceMs(50);
-  PostMessageA(w, WM_USER, 0, 0);
-  std::vector<MSG> got = Drain();
-  ASSERT_EQ(got.size(), 2u);
-  EXPECT_EQ(got[0].message, WM_USER) << "a due timer waits behind other messages";
-  EXPECT_EQ(got[1].message, WM_TIMER);
-}
-
 // A program with nothing to do waits at its empty look; what the page delivers in the
 // meantime comes before a timer due much later.
 TEST_F(WebWindow, AnIdleLookEndsWithTheFirstKeyNotTheFarTimer) {

@@ -11,9 +11,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "platform/web/idle.h"
+#include "platform/clock.h"
 #include "platform/web/page.h"
 #include "platform/web/player.h"
+#include "platform/window_system.h"
 
 namespace platform::web {
 namespace {
@@ -29,16 +30,7 @@ constexpr double kLongestTurnMs = 4.0;
 // A program with nothing to do and no timer still looks again this often.
 constexpr double kLongestIdleMs = 1000.0;
 
-struct Scheduler {
-  double lastHandBack = 0;     // performance.now of the last hand-back
-  bool lastLookEmpty = false;  // the previous look at the queue found nothing
-  bool drew = false;           // a frame was presented since the last empty look
-};
-
-Scheduler& S() {
-  static Scheduler s;
-  return s;
-}
+double lastHandBack = 0;  // performance.now of the last hand-back
 
 double Now() { return emscripten_get_now(); }
 
@@ -46,35 +38,32 @@ double Now() { return emscripten_get_now(); }
 
 void HandBack(double waitMs) {
   int ms = waitMs <= 0 ? 0 : static_cast<int>(std::ceil(waitMs));
-  S().lastHandBack = Now();
+  lastHandBack = Now();
   trilogy_hand_back(ms);
-  S().lastHandBack = Now();
+  lastHandBack = Now();
 }
 
 void FramePresented() {
   trilogy_frame_presented();
-  S().drew = true;
-  if (Now() - S().lastHandBack >= kLongestFrameTurnMs) HandBack(0);
+  NoteFrameShown();
+  if (Now() - lastHandBack >= kLongestFrameTurnMs) HandBack(0);
   RunPlayerIfDue();
 }
 
-void QueueLookedEmpty(std::uint32_t untilTimerMs) {
-  Scheduler& s = S();
+void QueueLookedEmpty(bool idle, std::uint32_t untilTimerMs) {
   if (InPlayer()) return;
-  if (s.lastLookEmpty && !s.drew) {
-    // Nothing drawn since the last empty look: nothing to do until the next timer or
-    // whatever the page delivers.
+  if (idle) {
+    // Nothing to do until the next timer or whatever the page delivers.
+    // The wait goes through the clock, as on the desktop, so a test's clock sees it.
     double wait = std::min({static_cast<double>(untilTimerMs), UntilPlayer(), kLongestIdleMs});
-    HandBack(wait);
-  } else if (Now() - s.lastHandBack >= kLongestTurnMs) {
+    IdleWait(static_cast<std::uint32_t>(std::ceil(wait)), [](std::uint32_t ms) {
+      HandBack(ms);
+      return false;  // the page does not tell whether something came
+    });
+  } else if (Now() - lastHandBack >= kLongestTurnMs) {
     HandBack(0);
   }
   RunPlayerIfDue();
-}
-
-void QueueLooked(bool found) {
-  S().lastLookEmpty = !found;
-  if (!found) S().drew = false;
 }
 
 }  // namespace platform::web
