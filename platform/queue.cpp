@@ -3,6 +3,8 @@
 // an idle look waits
 #include <algorithm>
 #include <deque>
+#include <map>
+#include <utility>
 
 #include "platform/clock.h"
 #include "platform/idle.h"
@@ -12,10 +14,17 @@
 namespace platform {
 namespace {
 
+struct Timer {
+  std::uint32_t period;  // ms
+  std::uint32_t due;     // tick count at which it next fires
+};
+
 struct MessageQueue {
   std::deque<MSG> messages;
   bool quitPosted = false;
   int quitCode = 0;
+  // By window, then by id.
+  std::map<std::pair<HWND, std::uintptr_t>, Timer> timers;
   IdleRule idle;
 };
 
@@ -37,20 +46,18 @@ bool TakeTimer(MSG* msg, HWND window, UINT filterMin, UINT filterMax, bool remov
     return false;
   }
   std::uint32_t now = GetTickCount();
-  WindowObject* owner = nullptr;
+  HWND owner = nullptr;
   std::uintptr_t id = 0;
-  WindowCore::Timer* chosen = nullptr;
+  Timer* chosen = nullptr;
   std::int32_t mostOverdue = -1;
-  for (WindowObject* w : Windows()) {
-    if (window && w != window) continue;
-    for (auto& [timerId, timer] : CoreOf(w)->timers) {
-      std::int32_t overdue = static_cast<std::int32_t>(now - timer.due);
-      if (overdue <= mostOverdue) continue;
-      mostOverdue = overdue;
-      owner = w;
-      id = timerId;
-      chosen = &timer;
-    }
+  for (auto& [key, timer] : Queue().timers) {
+    if (window && key.first != window) continue;
+    std::int32_t overdue = static_cast<std::int32_t>(now - timer.due);
+    if (overdue <= mostOverdue) continue;
+    mostOverdue = overdue;
+    owner = key.first;
+    id = key.second;
+    chosen = &timer;
   }
   if (!chosen) return false;
   *msg = MSG{};
@@ -101,12 +108,20 @@ void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   Queue().messages.push_back(msg);
 }
 
-void ForgetMessagesOf(HWND window) {
+void ForgetWindow(HWND window) {
   auto& messages = Queue().messages;
   messages.erase(std::remove_if(messages.begin(), messages.end(),
                                 [window](const MSG& m) { return m.hwnd == window; }),
                  messages.end());
+  auto& timers = Queue().timers;
+  timers.erase(timers.lower_bound({window, 0}), timers.upper_bound({window, UINTPTR_MAX}));
 }
+
+void StartTimer(HWND window, std::uintptr_t id, std::uint32_t period) {
+  Queue().timers[{window, id}] = Timer{period, GetTickCount() + period};
+}
+
+bool StopTimer(HWND window, std::uintptr_t id) { return Queue().timers.erase({window, id}) != 0; }
 
 void ResetQueue() { Queue() = MessageQueue{}; }
 
@@ -114,22 +129,17 @@ void NoteFrameShown() { Queue().idle.FrameShown(); }
 
 bool NextDeadline(std::uint32_t now, std::uint32_t* deadline) {
   bool any = false;
-  for (WindowObject* w : Windows()) {
-    for (const auto& [id, timer] : CoreOf(w)->timers) {
-      if (!any || static_cast<std::int32_t>(timer.due - now) <
-                      static_cast<std::int32_t>(*deadline - now)) {
-        *deadline = timer.due;
-      }
-      any = true;
+  for (const auto& [key, timer] : Queue().timers) {
+    if (!any || static_cast<std::int32_t>(timer.due - now) <
+                    static_cast<std::int32_t>(*deadline - now)) {
+      *deadline = timer.due;
     }
+    any = true;
   }
   return any;
 }
 
 }  // namespace platform
-
-using platform::CoreOf;
-using platform::LiveWindow;
 
 BOOL PeekMessageA(MSG* msg, HWND window, UINT filterMin, UINT filterMax, UINT removeMessage) {
   if (!msg) return FALSE;
@@ -157,53 +167,8 @@ BOOL TranslateMessage(const MSG* msg) {
   return (msg && (msg->message == WM_KEYDOWN || msg->message == WM_SYSKEYDOWN)) ? TRUE : FALSE;
 }
 
-LRESULT DispatchMessageA(const MSG* msg) {
-  if (!msg) return 0;
-  WindowObject* w = LiveWindow(msg->hwnd);
-  if (!w) return 0;
-  return CoreOf(w)->proc(w, msg->message, msg->wParam, msg->lParam);
-}
-
 void PostQuitMessage(int exitCode) {
   platform::Queue().quitPosted = true;
   platform::Queue().quitCode = exitCode;
 }
 
-BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  if (window && !LiveWindow(window)) return FALSE;
-  platform::Post(window, message, wParam, lParam);
-  return TRUE;
-}
-
-LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return 0;
-  return CoreOf(w)->proc(w, message, wParam, lParam);
-}
-
-LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
-  switch (message) {
-    case WM_SYSKEYDOWN:
-      if (wParam == VK_F4 && (lParam & KEY_ALT_HELD)) SendMessageA(window, WM_CLOSE, 0, 0);
-      return 0;
-    case WM_CLOSE:
-      DestroyWindow(window);
-      return 0;
-    default:
-      return 0;
-  }
-}
-
-std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT elapse, void*) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return 0;
-  std::uint32_t period = std::max<UINT>(elapse, 10);  // the system's shortest period
-  CoreOf(w)->timers[id] = platform::WindowCore::Timer{period, GetTickCount() + period};
-  return id;
-}
-
-BOOL KillTimer(HWND window, std::uintptr_t id) {
-  WindowObject* w = LiveWindow(window);
-  if (!w) return FALSE;
-  return CoreOf(w)->timers.erase(id) ? TRUE : FALSE;
-}

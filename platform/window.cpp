@@ -1,9 +1,12 @@
-// window.cpp -- window classes, windows with their procedures and device contexts, as
-// every backend keeps them; the system's window behind each is the backend's
+// window.cpp -- window classes, windows with their procedures, timers and device
+// contexts, as every backend keeps them; the system's window behind each is the backend's
 #include "platform/window.h"
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <set>
+#include <string>
 
 #include "platform/codepage.h"
 #include "platform/faults.h"
@@ -185,7 +188,7 @@ BOOL DestroyWindow(HWND window) {
   CoreOf(w)->proc(w, WM_DESTROY, 0, 0);
   if (!LiveWindow(window)) return TRUE;  // destroyed from inside WM_DESTROY
   System().windows.erase(w);
-  platform::ForgetMessagesOf(w);
+  platform::ForgetWindow(w);
   platform::CloseWindow(w);
   return TRUE;
 }
@@ -211,6 +214,52 @@ int GetWindowTextA(HWND window, char* text, int maxCount) {
   std::memcpy(text, caption.data(), static_cast<std::size_t>(n));
   text[n] = '\0';
   return n;
+}
+
+LRESULT DispatchMessageA(const MSG* msg) {
+  if (!msg) return 0;
+  WindowObject* w = LiveWindow(msg->hwnd);
+  if (!w) return 0;
+  return CoreOf(w)->proc(w, msg->message, msg->wParam, msg->lParam);
+}
+
+BOOL PostMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  if (window && !LiveWindow(window)) return FALSE;
+  platform::Post(window, message, wParam, lParam);
+  return TRUE;
+}
+
+LRESULT SendMessageA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return 0;
+  return CoreOf(w)->proc(w, message, wParam, lParam);
+}
+
+LRESULT DefWindowProcA(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_SYSKEYDOWN:
+      if (wParam == VK_F4 && (lParam & KEY_ALT_HELD)) SendMessageA(window, WM_CLOSE, 0, 0);
+      return 0;
+    case WM_CLOSE:
+      DestroyWindow(window);
+      return 0;
+    default:
+      return 0;
+  }
+}
+
+std::uintptr_t SetTimer(HWND window, std::uintptr_t id, UINT elapse, void*) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return 0;
+  std::uint32_t period = std::max<UINT>(elapse, 10);  // the system's shortest period
+  platform::StartTimer(w, id, period);
+  return id;
+}
+
+BOOL KillTimer(HWND window, std::uintptr_t id) {
+  WindowObject* w = LiveWindow(window);
+  if (!w) return FALSE;
+  return platform::StopTimer(w, id) ? TRUE : FALSE;
 }
 
 HDC GetDC(HWND window) {

@@ -8,7 +8,6 @@
 #pragma once
 
 #include <cstdint>
-#include <map>
 #include <set>
 #include <string>
 
@@ -30,11 +29,6 @@ struct WindowCore {
   int clientHeight = 0;
   bool shownOnce = false;
   HDC hdc = nullptr;  // the window's own device context, kept by the backend
-  struct Timer {
-    std::uint32_t period;  // ms
-    std::uint32_t due;     // tick count at which it next fires
-  };
-  std::map<std::uintptr_t, Timer> timers;
 };
 
 // Every live window.
@@ -50,10 +44,12 @@ void ResetQueue();
 // Sends WM_SIZE with the client size if the window was never shown before.
 void SendFirstSize(HWND window);
 
-// The queue's side: a message posted at the end of the queue, and the messages of a
-// window that goes.
+// The queue's side: a message posted at the end of the queue, a window's timers, and
+// the messages and timers of a window that goes.
 void Post(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
-void ForgetMessagesOf(HWND window);
+void StartTimer(HWND window, std::uintptr_t id, std::uint32_t periodMs);
+bool StopTimer(HWND window, std::uintptr_t id);
+void ForgetWindow(HWND window);
 // Called by SwapBuffers: the program drew, so its next empty look does not wait.
 void NoteFrameShown();
 // The earliest deadline of any timer at tick count `now`, false when none runs.
