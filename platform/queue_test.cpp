@@ -7,8 +7,11 @@
 
 #include "platform/clock.h"
 #include "platform/window.h"
+#include "tests/support/drain.h"
 
 namespace {
+
+using testing_support::Drain;
 
 LRESULT QuitOnDestroy(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_DESTROY) PostQuitMessage(7);
@@ -30,16 +33,6 @@ class QueueTest : public ::testing::Test {
   void TearDown() override {
     platform::ResetWindowSystem();
     platform::SetTimeSource(nullptr);
-  }
-  // Every message the queue hands out now, dispatched.
-  std::vector<MSG> Drain() {
-    std::vector<MSG> out;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      out.push_back(msg);
-      if (msg.message != WM_QUIT) DispatchMessageA(&msg);
-    }
-    return out;
   }
 
   platform::ManualClock clock;

@@ -16,9 +16,12 @@
 #include "platform/clock.h"
 #include "platform/faults.h"
 #include "platform/glcontext.h"
+#include "tests/support/drain.h"
 #include "tests/support/gl_test_window.h"
 
 namespace {
+
+using testing_support::Drain;
 
 struct Seen {
   HWND window;
@@ -55,16 +58,6 @@ class WindowTest : public ::testing::Test {
   HWND Create(DWORD style = WS_OVERLAPPEDWINDOW) {
     return CreateWindowExA(0, "TestClass", "Caption", style, 0, 0, 800, 600, nullptr, nullptr,
                            GetModuleHandleA(nullptr), nullptr);
-  }
-  // Every message the queue hands out now, dispatched.
-  std::vector<MSG> Drain() {
-    std::vector<MSG> out;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      out.push_back(msg);
-      if (msg.message != WM_QUIT) DispatchMessageA(&msg);
-    }
-    return out;
   }
   void PushKey(HWND window, Uint32 type, SDL_Keycode key, Uint16 mod = 0, Uint8 repeat = 0) {
     SDL_Event e{};

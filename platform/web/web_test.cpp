@@ -16,8 +16,11 @@
 #include "platform/msgbox.h"
 #include "platform/thread.h"
 #include "platform/window.h"
+#include "tests/support/drain.h"
 
 namespace {
+
+using testing_support::Drain;
 
 struct Seen {
   UINT message;
@@ -91,15 +94,6 @@ class WebWindow : public ::testing::Test {
   HWND Create(DWORD style = WS_OVERLAPPEDWINDOW, int width = 800, int height = 600) {
     return CreateWindowExA(0, "TestClass", "Caption", style, 0, 0, width, height, nullptr,
                            nullptr, GetModuleHandleA(nullptr), nullptr);
-  }
-  std::vector<MSG> Drain() {
-    std::vector<MSG> out;
-    MSG msg;
-    while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      out.push_back(msg);
-      if (msg.message != WM_QUIT) DispatchMessageA(&msg);
-    }
-    return out;
   }
 };
 
