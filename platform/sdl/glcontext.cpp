@@ -5,6 +5,7 @@
 #include <malloc.h>
 
 #include "platform/faults.h"
+#include "platform/pixel_format.h"
 #include "platform/sdl/window_internal.h"
 
 struct GlContextObject {
@@ -14,31 +15,9 @@ struct GlContextObject {
 
 namespace {
 
-// The one format every window offers: RGBA 8-8-8-8 colour, 24-bit depth, double buffered.
-constexpr int kFormatIndex = 1;
-
 GlContextObject* current = nullptr;
 
-void FillFormat(PIXELFORMATDESCRIPTOR* pfd) {
-  *pfd = PIXELFORMATDESCRIPTOR{};
-  pfd->nSize = sizeof(PIXELFORMATDESCRIPTOR);
-  pfd->nVersion = 1;
-  pfd->dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd->iPixelType = PFD_TYPE_RGBA;
-  pfd->cColorBits = 32;
-  pfd->cRedBits = 8;
-  pfd->cRedShift = 16;
-  pfd->cGreenBits = 8;
-  pfd->cGreenShift = 8;
-  pfd->cBlueBits = 8;
-  pfd->cBlueShift = 0;
-  pfd->cDepthBits = 24;
-  pfd->iLayerType = PFD_MAIN_PLANE;
-}
-
 }  // namespace
-
-static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor keeps its system size");
 
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   if (platform::FaultActive(platform::Fault::ChoosePixelFormat)) return 0;
@@ -46,13 +25,13 @@ int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   // The nearest format: ours draws to a window with OpenGL in RGBA, whatever depth,
   // colour or buffer counts were asked for.
   if (pfd->iPixelType != PFD_TYPE_RGBA) return 0;
-  return kFormatIndex;
+  return platform::kPixelFormat;
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
   if (platform::FaultActive(platform::Fault::SetPixelFormat)) return FALSE;
   WindowObject* w = platform::WindowOfDC(dc);
-  if (!w || format != kFormatIndex) return FALSE;
+  if (!w || format != platform::kPixelFormat) return FALSE;
   if (w->pixelFormat != 0 && w->pixelFormat != format) return FALSE;  // set once per window
   w->pixelFormat = format;
   return TRUE;
@@ -60,7 +39,9 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 
 int DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd) {
   if (!platform::WindowOfDC(dc)) return 0;
-  if (pfd && bytes >= sizeof(PIXELFORMATDESCRIPTOR) && format == kFormatIndex) FillFormat(pfd);
+  if (pfd && bytes >= sizeof(PIXELFORMATDESCRIPTOR) && format == platform::kPixelFormat) {
+    platform::FillPixelFormat(pfd);
+  }
   return 1;  // number of formats
 }
 

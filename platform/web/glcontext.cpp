@@ -13,6 +13,7 @@
 #include <memory>
 
 #include "platform/faults.h"
+#include "platform/pixel_format.h"
 #include "platform/web/dc.h"
 #include "platform/web/gl_internal.h"
 #include "platform/web/renderer.h"
@@ -26,27 +27,9 @@ struct GlContextObject {
 
 namespace {
 
-constexpr int kFormatIndex = 1;
 constexpr const char* kCanvas = "#canvas";
 
 GlContextObject* current = nullptr;
-
-void FillFormat(PIXELFORMATDESCRIPTOR* pfd) {
-  *pfd = PIXELFORMATDESCRIPTOR{};
-  pfd->nSize = sizeof(PIXELFORMATDESCRIPTOR);
-  pfd->nVersion = 1;
-  pfd->dwFlags = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL | PFD_DOUBLEBUFFER;
-  pfd->iPixelType = PFD_TYPE_RGBA;
-  pfd->cColorBits = 32;
-  pfd->cRedBits = 8;
-  pfd->cRedShift = 16;
-  pfd->cGreenBits = 8;
-  pfd->cGreenShift = 8;
-  pfd->cBlueBits = 8;
-  pfd->cBlueShift = 0;
-  pfd->cDepthBits = 24;
-  pfd->iLayerType = PFD_MAIN_PLANE;
-}
 
 void Activate(GlContextObject* context) {
   emscripten_webgl_make_context_current(context ? context->webgl : 0);
@@ -55,19 +38,17 @@ void Activate(GlContextObject* context) {
 
 }  // namespace
 
-static_assert(sizeof(PIXELFORMATDESCRIPTOR) == 40, "the descriptor keeps its system size");
-
 int ChoosePixelFormat(HDC dc, const PIXELFORMATDESCRIPTOR* pfd) {
   if (platform::FaultActive(platform::Fault::ChoosePixelFormat)) return 0;
   if (!platform::web::StateOfDC(dc) || !pfd) return 0;
   if (pfd->iPixelType != PFD_TYPE_RGBA) return 0;
-  return kFormatIndex;
+  return platform::kPixelFormat;
 }
 
 BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
   if (platform::FaultActive(platform::Fault::SetPixelFormat)) return FALSE;
   platform::web::DcState* state = platform::web::StateOfDC(dc);
-  if (!state || format != kFormatIndex) return FALSE;
+  if (!state || format != platform::kPixelFormat) return FALSE;
   if (state->pixelFormat != 0 && state->pixelFormat != format) return FALSE;
   state->pixelFormat = format;
   return TRUE;
@@ -75,7 +56,9 @@ BOOL SetPixelFormat(HDC dc, int format, const PIXELFORMATDESCRIPTOR*) {
 
 int DescribePixelFormat(HDC dc, int format, UINT bytes, PIXELFORMATDESCRIPTOR* pfd) {
   if (!platform::web::StateOfDC(dc)) return 0;
-  if (pfd && bytes >= sizeof(PIXELFORMATDESCRIPTOR) && format == kFormatIndex) FillFormat(pfd);
+  if (pfd && bytes >= sizeof(PIXELFORMATDESCRIPTOR) && format == platform::kPixelFormat) {
+    platform::FillPixelFormat(pfd);
+  }
   return 1;
 }
 
