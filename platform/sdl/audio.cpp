@@ -10,6 +10,7 @@
 #include <mutex>
 
 #include "platform/faults.h"
+#include "platform/wave.h"
 
 struct WaveOutObject {
   SDL_AudioDeviceID device = 0;
@@ -28,18 +29,11 @@ namespace {
 
 constexpr int kRate = 44100;
 constexpr int kChannels = 2;
-constexpr int kFrameBytes = 4;
 constexpr Uint16 kPeriodFrames = 512;  // about 11.6 ms per callback
 constexpr DWORD kCallbackTypeMask = 0x00070000;
 constexpr DWORD kFormatQuery = 0x0001;
 
 std::atomic<bool> held{false};  // see platform::HoldAudio
-
-bool FormatSupported(const WAVEFORMATEX& f) {
-  return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == kChannels &&
-         f.nSamplesPerSec == kRate && f.wBitsPerSample == 16 &&
-         f.nBlockAlign == kFrameBytes && f.nAvgBytesPerSec == kRate * kFrameBytes;
-}
 
 // Runs on SDL's audio thread with the device lock held.
 void Play(void* user, Uint8* stream, int length) {
@@ -101,7 +95,7 @@ MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format,
     return MMSYSERR_INVALFLAG;
   }
   if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
-  if (!FormatSupported(*format)) return WAVERR_BADFORMAT;
+  if (!platform::WaveFormatSupported(*format)) return WAVERR_BADFORMAT;
   if (platform::FaultActive(platform::Fault::AudioOpen)) return MMSYSERR_NODRIVER;
 
   SilenceAlsa();
@@ -125,15 +119,6 @@ MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format,
   }
   SDL_PauseAudioDevice(device->device, 0);
   *out = device;
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, UINT headerSize) {
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || headerSize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  // An empty buffer would make the looping callback spin without playing anything.
-  if (header->lpData == nullptr || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
-  header->dwFlags = (header->dwFlags | WHDR_PREPARED) & ~(WHDR_DONE | WHDR_INQUEUE);
   return MMSYSERR_NOERROR;
 }
 

@@ -6,6 +6,7 @@
 #include "platform/audio.h"
 
 #include "platform/faults.h"
+#include "platform/wave.h"
 #include "platform/web/page.h"
 
 struct WaveOutObject {
@@ -16,17 +17,11 @@ struct WaveOutObject {
 
 namespace {
 
-constexpr DWORD kRate = 44100;
 constexpr DWORD kCallbackTypeMask = 0x00070000;
 constexpr DWORD kFormatQuery = 0x0001;
 
 WaveOutObject* openDevice = nullptr;  // a page has one
 bool held = false;                    // see platform::HoldAudio
-
-bool FormatSupported(const WAVEFORMATEX& f) {
-  return f.wFormatTag == WAVE_FORMAT_PCM && f.nChannels == 2 && f.nSamplesPerSec == kRate &&
-         f.wBitsPerSample == 16 && f.nBlockAlign == 4 && f.nAvgBytesPerSec == kRate * 4;
-}
 
 // The page's device gives the buffer back once its loops are played.
 bool Queued(WaveOutObject* device) {
@@ -47,20 +42,12 @@ MMRESULT waveOutOpen(HWAVEOUT* out, UINT deviceId, const WAVEFORMATEX* format, D
     return MMSYSERR_INVALFLAG;
   }
   if (deviceId != WAVE_MAPPER && deviceId != 0) return MMSYSERR_BADDEVICEID;
-  if (!FormatSupported(*format)) return WAVERR_BADFORMAT;
+  if (!platform::WaveFormatSupported(*format)) return WAVERR_BADFORMAT;
   if (platform::FaultActive(platform::Fault::AudioOpen)) return MMSYSERR_NODRIVER;
   if (openDevice != nullptr) return MMSYSERR_ERROR;
   if (!trilogy_audio_open()) return MMSYSERR_NODRIVER;  // a browser without Web Audio
   openDevice = new WaveOutObject;
   *out = openDevice;
-  return MMSYSERR_NOERROR;
-}
-
-MMRESULT waveOutPrepareHeader(HWAVEOUT device, WAVEHDR* header, UINT headerSize) {
-  if (device == nullptr) return MMSYSERR_INVALHANDLE;
-  if (header == nullptr || headerSize < sizeof(WAVEHDR)) return MMSYSERR_INVALPARAM;
-  if (header->lpData == nullptr || header->dwBufferLength == 0) return MMSYSERR_INVALPARAM;
-  header->dwFlags = (header->dwFlags | WHDR_PREPARED) & ~(WHDR_DONE | WHDR_INQUEUE);
   return MMSYSERR_NOERROR;
 }
 
