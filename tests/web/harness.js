@@ -9,17 +9,9 @@ const path = require('path');
 const zlib = require('zlib');
 const puppeteer = require('puppeteer-core');
 const {serve} = require('../../web/serve.js');
+const {findChromium, chromiumArgs, chromiumEnv} = require('./chromium');
 
 const webDir = process.env.TRILOGY_WEB_DIR;
-
-function findChromium() {
-  if (process.env.CHROMIUM) return process.env.CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(':')) {
-    const file = path.join(dir, 'chromium');
-    if (fs.existsSync(file)) return file;
-  }
-  throw new Error('no chromium on PATH (scripts/deps --web installs it), or set CHROMIUM');
-}
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -110,11 +102,9 @@ class Session {
     s.server = await serve(root, 0);
     s.base = `http://127.0.0.1:${s.server.address().port}/`;
     s.profile = fs.mkdtempSync(path.join(os.tmpdir(), 'trilogy-chromium-'));
-    const args = ['--use-gl=swiftshader', '--enable-unsafe-swiftshader', '--no-first-run',
-                  '--disable-background-networking', '--disable-component-update', '--disable-sync'];
-    if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
     s.browser = await puppeteer.launch({executablePath: findChromium(), headless: true,
-                                        userDataDir: s.profile, args});
+                                        userDataDir: s.profile, args: chromiumArgs(),
+                                        env: chromiumEnv()});
     return s;
   }
 

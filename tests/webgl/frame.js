@@ -10,6 +10,7 @@ const http = require('http');
 const os = require('os');
 const path = require('path');
 const {spawn} = require('child_process');
+const {findChromium, chromiumArgs, chromiumEnv} = require('../web/chromium');
 
 const [pageDir, out] = process.argv.slice(2);
 if (!pageDir || !out) {
@@ -61,13 +62,10 @@ const deadline = setTimeout(() => fail('no frame within 60 s'), +(process.env.FR
 server.listen(0, '127.0.0.1', () => {
   const url = `http://127.0.0.1:${server.address().port}/index.html`;
   profile = fs.mkdtempSync(path.join(os.tmpdir(), 'webgl-fixture-'));
-  const args = ['--headless', '--use-gl=swiftshader', '--enable-unsafe-swiftshader',
-                '--no-first-run', '--disable-background-networking', '--disable-component-update',
-                '--disable-sync', '--remote-debugging-pipe', `--user-data-dir=${profile}`,
-                'about:blank'];
-  if (process.getuid && process.getuid() === 0) args.unshift('--no-sandbox');
-  browser = spawn(process.env.CHROMIUM || 'chromium', args,
-                  {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'], detached: true});
+  const args = ['--headless', ...chromiumArgs(), '--remote-debugging-pipe',
+                `--user-data-dir=${profile}`, 'about:blank'];
+  browser = spawn(findChromium(), args, {stdio: ['ignore', 'ignore', 'pipe', 'pipe', 'pipe'],
+                                         detached: true, env: chromiumEnv()});
   browser.on('error', (e) => fail('chromium: ' + e.message));
   let stderr = '';
   browser.stderr.on('data', (d) => { stderr += d; });
