@@ -70,6 +70,10 @@ server.listen(0, '127.0.0.1', () => {
   let stderr = '';
   browser.stderr.on('data', (d) => { stderr += d; });
   const toBrowser = browser.stdio[3], fromBrowser = browser.stdio[4];
+  // A browser that dies at start (its sandbox refused, say) breaks the pipe: say why.
+  for (const end of [toBrowser, fromBrowser]) {
+    end.on('error', (e) => fail(`chromium's pipe: ${e.message}\n${stderr.slice(-2000)}`));
+  }
   let nextId = 1, buffered = '';
   const errors = [];
   const pending = new Map();
