@@ -31,21 +31,9 @@ add_custom_target(prismat_theme DEPENDS ${theme_xm})
 set_property(GLOBAL PROPERTY PRISMAT_THEME_XM ${theme_xm})
 
 # Kelvo2004's pictures go into the page's file system as its current folder.
+include(${CMAKE_SOURCE_DIR}/cmake/Pictures.cmake)
 set(picture_dir ${CMAKE_BINARY_DIR}/pictures)
-set(picture_files)
-foreach(name navy green black fon man шарик)
-  list(APPEND picture_files ${picture_dir}/${name}.bmp)
-endforeach()
-add_custom_command(
-  OUTPUT ${picture_files}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${picture_dir}
-  COMMAND ${TRILOGY_HOST_TOOLS}/make_pictures ${picture_dir}
-  DEPENDS ${TRILOGY_HOST_TOOLS}/make_pictures
-  COMMENT "Painting Kelvo2004's pictures"
-  VERBATIM)
-add_custom_target(kelvo2004_pictures DEPENDS ${picture_files})
-set_property(GLOBAL PROPERTY KELVO2004_PICTURES ${picture_files})
-set_property(GLOBAL PROPERTY KELVO2004_PICTURE_DIR ${picture_dir})
+trilogy_paint_pictures(${picture_dir} ${TRILOGY_HOST_TOOLS}/make_pictures)
 
 add_subdirectory(platform)
 # The editions link OpenGL by these names; in a page it is the backend's GL.
