@@ -19,19 +19,10 @@ if(EXISTS "${TRILOGY_HOST_TOOLS}/fontbake")
 endif()
 
 # prismat's title music, embedded as on the desktop.
-set(theme_xm ${CMAKE_BINARY_DIR}/generated/theme.xm)
-add_custom_command(
-  OUTPUT ${theme_xm}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${CMAKE_BINARY_DIR}/generated
-  COMMAND ${TRILOGY_HOST_TOOLS}/compose_theme ${theme_xm}
-  DEPENDS ${TRILOGY_HOST_TOOLS}/compose_theme
-  COMMENT "Composing the title music"
-  VERBATIM)
-add_custom_target(prismat_theme DEPENDS ${theme_xm})
-set_property(GLOBAL PROPERTY PRISMAT_THEME_XM ${theme_xm})
+include(${CMAKE_SOURCE_DIR}/cmake/GameData.cmake)
+trilogy_compose_theme(${TRILOGY_HOST_TOOLS}/compose_theme)
 
 # Kelvo2004's pictures go into the page's file system as its current folder.
-include(${CMAKE_SOURCE_DIR}/cmake/Pictures.cmake)
 set(picture_dir ${CMAKE_BINARY_DIR}/pictures)
 trilogy_paint_pictures(${picture_dir} ${TRILOGY_HOST_TOOLS}/make_pictures)
 
